@@ -1,0 +1,3 @@
+#include "app/messages.h"
+
+std::string loadStr(int) { return {}; }
