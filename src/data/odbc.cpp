@@ -1,0 +1,426 @@
+#include "data/odbc.h"
+
+#include "data/query.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+
+Odbc* database = nullptr;
+
+namespace {
+
+// Room for 255 characters of UTF-8 and the terminating zero.
+constexpr SQLSMALLINT infoBufferSize = 255 * 4 + 1;
+
+bool startsWithKeyword(const std::string& sql, std::initializer_list<const char*> words) {
+    std::size_t i = 0;
+    while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '('))
+        ++i;
+    for (const char* w : words) {
+        const std::size_t n = std::strlen(w);
+        if (sql.size() - i < n)
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < n && same; ++k)
+            same = std::tolower(static_cast<unsigned char>(sql[i + k])) == w[k];
+        if (same && (i + n == sql.size() || !std::isalnum(static_cast<unsigned char>(sql[i + n]))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- OdbcHandle
+
+OdbcHandle::~OdbcHandle() {
+    if (handle_ != SQL_NULL_HANDLE)
+        SQLFreeHandle(type_, handle_);
+}
+
+void OdbcHandle::allocate(SQLHANDLE input) {
+    SQLHANDLE h = SQL_NULL_HANDLE;
+    const SQLRETURN rc = SQLAllocHandle(type_, input, &h);
+    // On failure the diagnostics are on the input handle (none for an environment).
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+        const SQLSMALLINT inputType = type_ == SQL_HANDLE_STMT  ? SQL_HANDLE_DBC
+                                      : type_ == SQL_HANDLE_DBC ? SQL_HANDLE_ENV
+                                                                : SQL_HANDLE_ENV;
+        Odbc::checkResult(rc, inputType, input);
+    }
+    handle_ = h;
+}
+
+void OdbcHandle::free() {
+    if (handle_ == SQL_NULL_HANDLE)
+        return;
+    const SQLRETURN rc = SQLFreeHandle(type_, handle_);
+    // A handle that could not be freed stays usable for another try.
+    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_INVALID_HANDLE) {
+        SQLHANDLE old = handle_;
+        handle_ = SQL_NULL_HANDLE;
+        if (rc == SQL_INVALID_HANDLE)
+            Odbc::checkResult(rc, type_, old);
+        return;
+    }
+    Odbc::checkResult(rc, type_, handle_);
+}
+
+// ---------------------------------------------------------------- checkResult
+
+void Odbc::checkResult(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, std::string& info) {
+    std::string text;
+    switch (rc) {
+    case SQL_SUCCESS:
+    case SQL_NO_DATA:
+        info = text;
+        return;
+    case SQL_SUCCESS_WITH_INFO:
+    case SQL_ERROR:
+        break;
+    case SQL_STILL_EXECUTING:
+        throw DBException("Function still executing");
+    case SQL_NEED_DATA:
+        throw DBException("Function needs more data");
+    case SQL_INVALID_HANDLE:
+        throw DBException("Invalid handle");
+    default:
+        throw DBException("Unexpected return value");
+    }
+
+    text += "\n";
+    std::vector<database_error> records;
+    SQLRETURN diag = SQL_SUCCESS;
+    for (SQLSMALLINT number = 1;; ++number) {
+        database_error record;
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR message[sizeof record.message] = {};
+        SQLSMALLINT length = 0;
+        diag = SQLGetDiagRec(handleType, handle, number, state, &native, message, sizeof message,
+                             &length);
+        if (diag != SQL_SUCCESS && diag != SQL_SUCCESS_WITH_INFO)
+            break;
+        std::memcpy(record.sqlState, state, sizeof record.sqlState);
+        record.sqlState[5] = '\0';
+        std::memcpy(record.message, message, sizeof record.message);
+        record.message[sizeof record.message - 1] = '\0';
+        record.nativeError = native;
+        text += "[" + std::to_string(number) + "]:: SQL state:" + record.sqlState +
+                ", Native error code:" + std::to_string(record.nativeError) +
+                ", Message:" + record.message + "\n";
+        records.push_back(record);
+    }
+    if (diag != SQL_NO_DATA)
+        text += "ODBC Diagnostics retrieval failed\n";
+
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+        info = text;
+        return;
+    }
+    if (records.empty())
+        text += "Unknown ODBC error\n";
+    throw DBException(text, std::move(records));
+}
+
+void Odbc::checkResult(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
+    std::string info;
+    checkResult(rc, handleType, handle, info);
+}
+
+// ---------------------------------------------------------------- Odbc
+
+Odbc::Odbc(OdbcParams params) : params_(params) {
+    // Should setting the version fail, the environment handle is freed again
+    // by its owner as the constructor unwinds.
+    environment_.allocate(SQL_NULL_HANDLE);
+    checkResult(SQLSetEnvAttr(
+                    environment_.get(), SQL_ATTR_ODBC_VERSION,
+                    reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(params_.odbcVersion)),
+                    0),
+                SQL_HANDLE_ENV, environment_.get());
+}
+
+Odbc::~Odbc() {
+    if (connected_) {
+        try {
+            rollback();
+        } catch (const std::exception& e) {
+            Exceptions::handleException(nullptr, e);
+        }
+    }
+    try {
+        disconnect();
+        environment_.free();
+    } catch (const std::exception& e) {
+        Exceptions::handleException(nullptr, e);
+    }
+    for (Query* q : queries_)
+        q->setConnection(nullptr, SQL_NULL_HDBC);
+    queries_.clear();
+}
+
+void Odbc::connect(const std::string& connectionString) {
+    disconnect();
+    if (!connection_)
+        connection_.allocate(environment_.get());
+    if (connected_)
+        return;
+
+    SQLCHAR completed[1024] = {};
+    SQLSMALLINT completedLength = 0;
+    std::string in = connectionString;
+    const SQLRETURN rc =
+        SQLDriverConnect(connection_.get(), params_.window, reinterpret_cast<SQLCHAR*>(in.data()),
+                         static_cast<SQLSMALLINT>(in.size()), completed, sizeof completed,
+                         &completedLength, params_.completion);
+    checkResult(rc, SQL_HANDLE_DBC, connection_.get());
+    if (rc == SQL_NO_DATA)
+        return; // the driver's dialog was cancelled; connected() stays false
+
+    connected_ = true;
+    changeOpen_ = false;
+    try {
+        readInfo();
+        setupSession();
+    } catch (...) {
+        disconnect();
+        throw;
+    }
+    for (Query* q : queries_)
+        q->setConnection(this, connection_.get());
+}
+
+void Odbc::readInfo() {
+    dbmsName_ = infoText(SQL_DBMS_NAME);
+    userName_ = infoText(SQL_USER_NAME);
+    databaseName_ = infoText(SQL_DATABASE_NAME);
+    if (userName_.empty())
+        userName_ = loginName();
+    dialect_ = Dialect::forDbms(dbmsName_);
+}
+
+std::string Odbc::infoText(SQLUSMALLINT infoType) {
+    SQLCHAR buffer[infoBufferSize] = {};
+    SQLSMALLINT length = 0;
+    checkResult(SQLGetInfo(connection_.get(), infoType, buffer, sizeof buffer, &length),
+                SQL_HANDLE_DBC, connection_.get());
+    return reinterpret_cast<const char*>(buffer);
+}
+
+void Odbc::setupSession() {
+    // Changes run in transactions on every engine (see the header).
+    autocommit_ = true;
+    if (dialect_.isSQLite()) {
+        autocommit_ = false;
+    } else {
+        // Settings made before auto-commit goes off are not undone by a rollback.
+        // A row held by another workstation gives an error after lock_timeout
+        // instead of freezing the window; backslashes in quoted texts stay plain.
+        execDirect("SET lock_timeout = '2s'");
+        execDirect("SET standard_conforming_strings = on");
+        setIsolation(1);
+        setAutocommit(false);
+    }
+}
+
+void Odbc::execDirect(const std::string& sql) {
+    OdbcHandle statement(SQL_HANDLE_STMT);
+    statement.allocate(connection_.get());
+    std::string text = sql;
+    const SQLRETURN rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()),
+                                       static_cast<SQLINTEGER>(text.size()));
+    checkResult(rc, SQL_HANDLE_STMT, statement.get());
+    statement.free();
+}
+
+void Odbc::disconnect() {
+    if (connected_) {
+        for (Query* q : queries_)
+            q->freeSQL();
+        checkResult(SQLDisconnect(connection_.get()), SQL_HANDLE_DBC, connection_.get());
+        connected_ = false;
+        changeOpen_ = false;
+        for (Query* q : queries_)
+            q->setConnection(this, SQL_NULL_HDBC);
+    }
+    connection_.free();
+}
+
+void Odbc::link(Query* query) {
+    if (isLinked(query))
+        throw DBException("link - Query object was already linked");
+    query->setConnection(this, connected_ ? connection_.get() : SQL_NULL_HDBC);
+    queries_.push_back(query);
+}
+
+void Odbc::unlink(Query* query) {
+    const auto it = std::find(queries_.begin(), queries_.end(), query);
+    if (it == queries_.end())
+        throw DBException("unlink - Query object was never linked");
+    queries_.erase(it);
+    query->freeSQL();
+    query->setConnection(nullptr, SQL_NULL_HDBC);
+}
+
+bool Odbc::isLinked(const Query* query) const {
+    return std::find(queries_.begin(), queries_.end(), query) != queries_.end();
+}
+
+void Odbc::setAutocommit(bool on) {
+    if (!connection_)
+        throw DBException("setAutocommit - no connection");
+    autocommit_ = on;
+    // The SQLite driver stays in auto-commit: its own implicit transactions
+    // would hold the database and hide other workstations' changes.
+    if (connected_ && dialect_.isSQLite())
+        return;
+    const SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+    checkResult(SQLSetConnectAttr(connection_.get(), SQL_ATTR_AUTOCOMMIT,
+                                  reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER),
+                SQL_HANDLE_DBC, connection_.get());
+    if (on)
+        changeOpen_ = false;
+}
+
+SQLUINTEGER Odbc::isolationValue(int level) {
+    switch (level) {
+    case 0:
+        return SQL_TXN_READ_UNCOMMITTED;
+    case 1:
+        return SQL_TXN_READ_COMMITTED;
+    case 2:
+        return SQL_TXN_REPEATABLE_READ;
+    case 3:
+        return SQL_TXN_SERIALIZABLE;
+    default:
+        return 0;
+    }
+}
+
+void Odbc::setIsolation(int level) {
+    if (!connection_)
+        throw DBException("setIsolation - no connection");
+    // SQLite transactions are always serializable; the driver accepts no other level.
+    if (connected_ && dialect_.isSQLite())
+        return;
+    const SQLLEN value = isolationValue(level);
+    checkResult(SQLSetConnectAttr(connection_.get(), SQL_ATTR_TXN_ISOLATION,
+                                  reinterpret_cast<SQLPOINTER>(value), SQL_IS_INTEGER),
+                SQL_HANDLE_DBC, connection_.get());
+}
+
+void Odbc::endTransaction(SQLSMALLINT completionType) {
+    checkResult(SQLEndTran(SQL_HANDLE_DBC, connection_.get(), completionType), SQL_HANDLE_DBC,
+                connection_.get());
+}
+
+void Odbc::beginChange() {
+    if (!connected_)
+        throw DBException("beginChange - no connection");
+    if (changeOpen_)
+        return;
+    if (dialect_.isSQLite())
+        execDirect("BEGIN IMMEDIATE");
+    changeOpen_ = true;
+}
+
+void Odbc::beforeDataChange() {
+    if (!connected_ || changeOpen_ || autocommit_)
+        return;
+    if (dialect_.isSQLite())
+        beginChange(); // BEGIN IMMEDIATE: the write lock before the first change
+    else
+        changeOpen_ = true; // the driver has opened its transaction
+}
+
+void Odbc::commit() {
+    if (!connected_)
+        throw DBException("commit - no connection");
+    if (dialect_.isSQLite()) {
+        if (changeOpen_)
+            execDirect("COMMIT");
+    } else {
+        endTransaction(SQL_COMMIT);
+    }
+    changeOpen_ = false;
+}
+
+void Odbc::rollback() {
+    if (!connection_)
+        throw DBException("rollback - no connection");
+    if (!connected_)
+        return; // nothing can be open on a connection that never opened
+    if (dialect_.isSQLite()) {
+        if (!changeOpen_)
+            return;
+        changeOpen_ = false;
+        try {
+            execDirect("ROLLBACK");
+        } catch (const DBException& e) {
+            // SQLite ends a transaction itself after some failures; then
+            // there is nothing left to roll back.
+            if (std::string(e.what()).find("no transaction is active") == std::string::npos)
+                throw;
+        }
+        return;
+    }
+    changeOpen_ = false;
+    endTransaction(SQL_ROLLBACK);
+}
+
+void Odbc::lockKey(const std::string& kind, const std::string& id) {
+    const bool numeric =
+        !id.empty() && id.size() <= 10 && std::all_of(id.begin(), id.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        });
+    if (!numeric || std::stoll(id) > 2147483647LL)
+        throw PROG_EXCEPTION("Invalid id, cannot lock " + kind);
+    beginChange();
+    if (dialect_.isPostgreSQL())
+        execDirect("select pg_advisory_xact_lock(hashtext(" + dialect_.quote(kind) + ")," + id +
+                   ")");
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool isDataChange(const std::string& sql) {
+    return startsWithKeyword(sql,
+                             {"insert", "update", "delete", "replace", "create", "drop", "alter"});
+}
+
+int conflictMessageId(const DBException& e) {
+    if (e.errors.empty())
+        return 0;
+    const database_error& first = e.errors.front();
+    const std::string state = first.sqlState;
+    const std::string message = first.message;
+    // PostgreSQL: lock not available, serialization failure, deadlock; unique violation.
+    if (state == "55P03" || state == "40001" || state == "40P01")
+        return 84;
+    if (state == "23505")
+        return 85;
+    // SQLite: SQLITE_BUSY (5), SQLITE_LOCKED (6); SQLITE_CONSTRAINT (19) from a key.
+    if (first.nativeError == 5 || first.nativeError == 6)
+        return 84;
+    if (first.nativeError == 19 && (message.find("UNIQUE") != std::string::npos ||
+                                    message.find("PRIMARY KEY") != std::string::npos ||
+                                    message.find("not unique") != std::string::npos))
+        return 85;
+    return 0;
+}
+
+std::string loginName() {
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name)
+        return pw->pw_name;
+    for (const char* var : {"LOGNAME", "USER"}) {
+        if (const char* v = std::getenv(var); v && *v)
+            return v;
+    }
+    return {};
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The program's single connection to its database through the ODBC 3 driver
+// manager (unixODBC). It owns the environment and connection handles, keeps
+// the list of linked statement objects and turns every ODBC return code into
+// silence or a DBException carrying the driver's diagnostic records.
+//
+// Transactions (see beginChange):
+//   SQLite      the driver stays in auto-commit, so every read sees the latest
+//               committed data; a change runs inside "BEGIN IMMEDIATE", opened
+//               by beginChange or at the latest by the first data-changing
+//               statement a Query executes; commit/rollback end it.
+//   PostgreSQL  driver-managed transactions: auto-commit off, read committed,
+//               lock_timeout 2 s (a row held by another workstation gives an
+//               error instead of freezing the window); commit/rollback end the
+//               transaction through SQLEndTran.
+
+#include "app/exceptions.h"
+#include "data/dialect.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <list>
+#include <string>
+
+class Query;
+
+// Owns one ODBC handle and frees it when it goes (quietly; free() reports).
+class OdbcHandle {
+public:
+    explicit OdbcHandle(SQLSMALLINT type = SQL_HANDLE_ENV) : type_(type) {}
+    ~OdbcHandle();
+    OdbcHandle(const OdbcHandle&) = delete;
+    OdbcHandle& operator=(const OdbcHandle&) = delete;
+
+    // Allocates the handle on input (SQL_NULL_HANDLE for the environment),
+    // result through Odbc::checkResult.
+    void allocate(SQLHANDLE input);
+    // Frees the handle, result through Odbc::checkResult; no-op when absent.
+    void free();
+    SQLHANDLE get() const { return handle_; }
+    SQLSMALLINT type() const { return type_; }
+    explicit operator bool() const { return handle_ != SQL_NULL_HANDLE; }
+
+private:
+    SQLSMALLINT type_;
+    SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+// The constructor's argument.
+struct OdbcParams {
+    SQLHWND window = nullptr;                      // parent window for driver dialogs (none here)
+    SQLUINTEGER odbcVersion = SQL_OV_ODBC3;        // environment's ODBC-version attribute
+    SQLUSMALLINT completion = SQL_DRIVER_NOPROMPT; // driver completion: never prompt
+};
+
+class Odbc {
+public:
+    explicit Odbc(OdbcParams params = {});
+    // Rolls back, disconnects and frees the environment; failures go to the
+    // central handler.
+    ~Odbc();
+    Odbc(const Odbc&) = delete;
+    Odbc& operator=(const Odbc&) = delete;
+
+    // Opens the connection (disconnecting first); links every query to it and
+    // sets up the engine's transaction mode. A driver connect answering
+    // no-data leaves connected() false without an exception.
+    void connect(const std::string& connectionString);
+    // Frees every linked query's statement, disconnects, frees the connection.
+    void disconnect();
+
+    // Adds / removes a statement object ("link - Query object was already
+    // linked", "unlink - Query object was never linked").
+    void link(Query* query);
+    void unlink(Query* query);
+    bool isLinked(const Query* query) const;
+
+    // Connection attributes. SQLite keeps the driver in auto-commit whatever is
+    // asked (see the top of this file); the wish is remembered.
+    void setAutocommit(bool on);
+    void setIsolation(int level);
+    // The ODBC isolation value sent for a level: 0..3 -> 1, 2, 4, 8; else 0.
+    static SQLUINTEGER isolationValue(int level);
+
+    // Starts a change that re-reads and compares before it writes: SQLite opens
+    // "BEGIN IMMEDIATE" (the write lock) unless a change is already open;
+    // PostgreSQL only marks the change open (lock rows with lockKey or
+    // Dialect::forUpdate on the re-read).
+    void beginChange();
+    // Commits the change: SQLite "COMMIT" while a transaction is open,
+    // PostgreSQL SQLEndTran commit.
+    void commit();
+    // Rolls the change back: SQLite "ROLLBACK" while a transaction is open,
+    // PostgreSQL SQLEndTran rollback. Throws "rollback - no connection"
+    // without a connection handle; does nothing while not connected.
+    void rollback();
+    // True while a change is open (SQLite: BEGIN IMMEDIATE sent and not ended;
+    // PostgreSQL: beginChange or a data-changing statement since the last end).
+    bool inChange() const { return changeOpen_; }
+    // Called by Query before it executes a data-changing statement: opens the
+    // SQLite transaction when none is open, marks the change open.
+    void beforeDataChange();
+    // Serialises changes of one key among workstations until the end of the
+    // transaction: PostgreSQL takes a transaction-scoped advisory lock on
+    // (kind, id), waiting at most lock_timeout (then a conflict, message 84);
+    // SQLite takes the database's write lock through beginChange. id must be
+    // a decimal number (ProgException otherwise).
+    void lockKey(const std::string& kind, const std::string& id);
+
+    // Every ODBC call's result: silence for success, success-with-info
+    // (diagnostics handed to info) and no-data; DBException otherwise.
+    static void checkResult(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle,
+                            std::string& info);
+    static void checkResult(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);
+
+    bool connected() const { return connected_; }
+    const std::string& dbmsName() const { return dbmsName_; }
+    // The driver's user name, or the operating-system login name when the
+    // driver reports none (SQLite).
+    const std::string& userName() const { return userName_; }
+    const std::string& databaseName() const { return databaseName_; }
+    const OdbcParams& params() const { return params_; }
+    // The dialect of the connected engine (SQLite before the first connect).
+    const Dialect& dialect() const { return dialect_; }
+    Engine engine() const { return dialect_.engine(); }
+    SQLHDBC connectionHandle() const { return connection_.get(); }
+    bool autocommit() const { return autocommit_; }
+
+private:
+    void readInfo();
+    std::string infoText(SQLUSMALLINT infoType);
+    void setupSession();
+    void endTransaction(SQLSMALLINT completionType);
+    void execDirect(const std::string& sql);
+
+    OdbcParams params_;
+    bool connected_ = false;
+    std::string dbmsName_;
+    std::string userName_;
+    std::string databaseName_;
+    Dialect dialect_;
+    bool autocommit_ = true;
+    bool changeOpen_ = false;
+    OdbcHandle environment_{SQL_HANDLE_ENV};
+    OdbcHandle connection_{SQL_HANDLE_DBC};
+    std::list<Query*> queries_;
+};
+
+// The program-wide connection (null until the planner creates it).
+extern Odbc* database;
+
+// The conflict rule's classification of a DBException's first diagnostic
+// record: 84 when the data is locked or busy (another workstation is changing
+// it), 85 when a unique key is violated (the record is already present), 0 for
+// anything else.
+int conflictMessageId(const DBException& e);
+
+// True for statements that change data or schema (insert, update, delete,
+// replace, create, drop, alter), judged by the first keyword.
+bool isDataChange(const std::string& sql);
+
+// The operating-system login name ("" when unknown).
+std::string loginName();

@@ -1,0 +1,63 @@
+#pragma once
+// The seven tables of the planner's database. The program creates the tables
+// that are missing, in the dialect of the engine (a new SQLite file, an empty
+// PostgreSQL database); a table that exists is never altered, so databases
+// made by older versions keep their own columns.
+//
+// Four tables (entries, employees, docs, codes) are written by inserts
+// without a column list: their columns must stay exactly in this order.
+
+#include "data/dialect.h"
+
+#include <string>
+#include <vector>
+
+class Odbc;
+class Query;
+
+namespace Schema {
+
+struct Column {
+    std::string name;
+    ColumnType type = ColumnType::Integer;
+    int size = 0;         // characters, for Text columns
+    bool notNull = false; // keys
+};
+
+struct Index {
+    std::string name;
+    std::string columns; // comma-separated
+};
+
+struct Table {
+    std::string name;
+    std::vector<Column> columns; // in table order
+    std::string key;             // columns of the primary key when not an autonumber
+    std::vector<Index> indexes;  // non-unique look-up indexes made with the table
+};
+
+// The tables in creation order: personal, apps, entries, schedules, employees,
+// docs, codes.
+const std::vector<Table>& tables();
+
+// The create statement of table in the dialect.
+std::string createTableSql(const Table& table, const Dialect& dialect);
+// The create statements of its look-up indexes.
+std::vector<std::string> createIndexSql(const Table& table);
+
+// True when a table of that name exists (as the program's statements resolve
+// it: SQLite names ignore case; PostgreSQL looks along the search path).
+bool tableExists(Query& q, const std::string& name);
+
+// Creates every missing table with its keys and indexes through q, inside the
+// connection's current change (the caller commits). Returns the names of the
+// tables created.
+std::vector<std::string> createMissingTables(Query& q);
+
+// Creates the missing tables as one change and commits it; rolls back and
+// rethrows on failure. Workstations starting at the same time on an empty
+// database take turns, so each table is created once. Returns the names of the
+// tables created.
+std::vector<std::string> ensureSchema(Odbc& db);
+
+} // namespace Schema

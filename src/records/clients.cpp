@@ -1,0 +1,56 @@
+#include "records/clients.h"
+
+#include "data/query.h"
+#include "records/recordsql.h"
+
+using RecordSql::requireColumn;
+using RecordSql::requireId;
+
+std::string getPersonText(Query& q, const std::string& id) {
+    if (id.empty())
+        return "";
+    requireId(id, "Invalid id, cannot get person");
+    q.execSQL("select LASTNAME,TELEPHONE,TELEPHONE2 from personal "
+              "where PERSONAL_ID=" +
+                  id,
+              25);
+    if (!q.next())
+        throw UserException(19);
+    std::string text =
+        q.text("LASTNAME") + " (" + q.text("TELEPHONE") + "/" + q.text("TELEPHONE2") + ")";
+    q.closeSQL();
+    return text;
+}
+
+std::string getPersonField(Query& q, const std::string& id, const std::string& column) {
+    requireId(id, "Invalid id, cannot get " + column);
+    requireColumn(column);
+    q.execSQL("select " + column + " from personal " + "where PERSONAL_ID=" + id, 25);
+    if (!q.next())
+        throw UserException(19);
+    std::string value = q.asText(q.fieldByColumn(1));
+    q.closeSQL();
+    return value;
+}
+
+void insertPerson(Query& q, Person& person) {
+    const Dialect& d = q.dialect();
+    q.execSQL("insert into personal "
+              "(LASTNAME,FIRSTNAME,PREFIX,INITIALS,ADDRESS,POSTCODE,CITY,TELEPHONE,TELEPHONE2,"
+              "BIRTHDATE,HIDDEN,CREATED_DATE,CREATED_BY,MEMOTEXT) values(" +
+                  d.quote(person.LASTNAME) + ",'','',''," + d.quote(person.ADDRESS) + "," +
+                  d.quote(person.POSTCODE) + "," + d.quote(person.CITY) + "," +
+                  d.quote(person.TELEPHONE) + "," + d.quote(person.TELEPHONE2) + "," + d.date(0) +
+                  "," + (person.HIDDEN ? "1" : "0") + "," + d.now() + "," +
+                  d.quote(person.CREATED_BY) + "," + d.quote(person.MEMOTEXT) + ")",
+              25);
+    person.PERSONAL_ID = RecordSql::readLastId(q);
+}
+
+void removePerson(Query& q, const std::string& id) {
+    requireId(id, "Invalid id, cannot remove person");
+    q.execSQL("delete from personal "
+              "where PERSONAL_ID=" +
+                  id,
+              25);
+}

@@ -1,0 +1,144 @@
+#include "app/messages.h"
+
+#include "app/exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class WidgetsEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "messages_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] testing::Environment* const widgets =
+    testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+
+struct Shown {
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Answers the next message box that opens with button and tells what it showed.
+Shown answerNextBox(QMessageBox::StandardButton button, const std::function<void()>& show) {
+    Shown shown;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer.stop();
+        shown = {box->windowTitle(), box->text(), box->icon(),
+                 box->defaultButton() ? box->standardButton(box->defaultButton())
+                                      : QMessageBox::NoButton};
+        box->button(button)->click();
+    });
+    timer.start(5);
+    show();
+    return shown;
+}
+
+} // namespace
+
+TEST(StringTable, EveryIdFromOneTo86HasAText) {
+    for (int id = firstMessageId; id <= lastMessageId; ++id)
+        EXPECT_FALSE(loadStr(id).empty()) << id;
+    EXPECT_EQ(loadStr(0), "");
+    EXPECT_EQ(loadStr(87), "");
+    EXPECT_EQ(loadStr(-1), "");
+}
+
+TEST(StringTable, KeepsTheProgramsOwnTexts) {
+    struct Case {
+        int id;
+        const char* text;
+    } cases[] = {
+        {2, "There are changes, save or cancel before closing."},
+        {15, "The time values of one or more entries are not within display range. To\nshow these "
+             "entries, it is necessary to adjust the settings of this schedule."},
+        {19, "Person does not exist (anymore)."},
+        {25, "Cannot delete person because there exists a schedule with entries\nwhere this "
+             "person is the employee. (Use CTRL key to override this)."},
+        {35, "This item can only be deleted by the user: "},
+        {37, "schedule"},
+        {38, "Y"},
+        {43, "Error opening "},
+        {49, "Warning: file version is unknown\n"},
+        {61, "This document should be &scheduled"},
+        {74, "Warning: cannot append to/create logfile."},
+        {79, "Contact the program administrator if the\nproblem persists. Terminate? "
+             "(recommended)."},
+        {81, "Continue?"},
+        {82, "Confirm..."},
+        {84, "Cannot continue because your selection is being\nupdated by someone else. Please "
+             "try again later."},
+        {86, "Do you really wish to discard all changes?"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(loadStr(c.id), c.text) << c.id;
+}
+
+TEST(StringTable, CountedQuestionsReadAsOneSentence) {
+    EXPECT_EQ(loadStr(6) + "3, " + loadStr(81),
+              "The following number of entries will be deleted: 3, Continue?");
+    EXPECT_EQ(loadStr(69) + "2, " + loadStr(81),
+              "The following number of items will be removed: 2, Continue?");
+}
+
+TEST(StringTable, UserExceptionsCarryTheTextOfTheirId) {
+    UserException byId(83);
+    EXPECT_EQ(byId.messageId(), 83);
+    EXPECT_STREQ(byId.what(), "New data is available. Check your selection and retry.");
+    UserException ready(loadStr(36) + "omni");
+    EXPECT_EQ(ready.messageId(), 0);
+    EXPECT_EQ(ready.message(), "This item can only be modified by the user: omni");
+}
+
+TEST(MessageBoxes, CarryTheConfirmCaptionAndTheirIcon) {
+    Shown info = answerNextBox(QMessageBox::Ok, [] { informationBox(loadStr(10)); });
+    EXPECT_EQ(info.caption, "Confirm...");
+    EXPECT_EQ(info.text, "Some entries could not be split.");
+    EXPECT_EQ(info.icon, QMessageBox::Information);
+
+    Shown warning = answerNextBox(QMessageBox::Ok, [] { warningBox(loadStr(43) + "/tmp/x.doc"); });
+    EXPECT_EQ(warning.caption, "Confirm...");
+    EXPECT_EQ(warning.text, "Error opening /tmp/x.doc");
+    EXPECT_EQ(warning.icon, QMessageBox::Warning);
+
+    Shown own = answerNextBox(QMessageBox::Ok, [] {
+        messageBox("text", QMessageBox::Critical, QMessageBox::Ok,
+                   BoxOptions::withCaption("Velkora"));
+    });
+    EXPECT_EQ(own.caption, "Velkora");
+}
+
+TEST(MessageBoxes, YesNoTellsTheAnswerAndOffersYesFirst) {
+    bool answer = false;
+    Shown yes = answerNextBox(QMessageBox::Yes, [&] { answer = yesNoBox(loadStr(86)); });
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(yes.defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(yes.icon, QMessageBox::Question);
+
+    answerNextBox(QMessageBox::No,
+                  [&] { answer = yesNoBox(loadStr(67), QMessageBox::Warning, true); });
+    EXPECT_FALSE(answer);
+}

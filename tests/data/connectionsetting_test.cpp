@@ -1,0 +1,73 @@
+#include "data/connectionsetting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace ConnectionSetting;
+
+namespace {
+
+// Sets or clears VELKORA_CONNECT for one test.
+class EnvConnect {
+public:
+    explicit EnvConnect(const char* value) {
+        if (const char* old = std::getenv("VELKORA_CONNECT"))
+            old_ = old, hadOld_ = true;
+        if (value)
+            setenv("VELKORA_CONNECT", value, 1);
+        else
+            unsetenv("VELKORA_CONNECT");
+    }
+    ~EnvConnect() {
+        if (hadOld_)
+            setenv("VELKORA_CONNECT", old_.c_str(), 1);
+        else
+            unsetenv("VELKORA_CONNECT");
+    }
+
+private:
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+} // namespace
+
+TEST(ConnectionSetting, OptionBeatsEnvironmentBeatsFallback) {
+    const char* withOption[] = {"velkora", "--connect", "Driver=SQLite3;Database=x.db"};
+    const char* withInlineOption[] = {"velkora", "--connect=DSN=other"};
+    const char* plain[] = {"velkora"};
+    const char* dangling[] = {"velkora", "--connect"};
+    {
+        EnvConnect env("Driver=SQLite3;Database=env.db");
+        EXPECT_EQ(connectionString(3, withOption, "fallback"), "Driver=SQLite3;Database=x.db");
+        EXPECT_EQ(connectionString(2, withInlineOption, "fallback"), "DSN=other");
+        EXPECT_EQ(connectionString(1, plain, "fallback"), "Driver=SQLite3;Database=env.db");
+        EXPECT_EQ(connectionString(2, dangling, "fallback"), "Driver=SQLite3;Database=env.db");
+    }
+    {
+        EnvConnect env(nullptr);
+        EXPECT_EQ(connectionString(1, plain, "fallback"), "fallback");
+        EXPECT_EQ(connectionString(1, plain, defaultConnection),
+                  "Driver=SQLite3;Database=Velkora.db;Timeout=1500;JournalMode=WAL");
+    }
+    {
+        EnvConnect env("");
+        EXPECT_EQ(connectionString(1, plain, "fallback"), "fallback");
+    }
+}
+
+TEST(ConnectionSetting, ReadsAndReplacesConnectionValues) {
+    const std::string pg =
+        "Driver={PostgreSQL "
+        "Unicode};Servername=/tmp/pg;Port=54329;Database=postgres;Username=postgres";
+    EXPECT_EQ(connectionValue(pg, "driver"), "PostgreSQL Unicode");
+    EXPECT_EQ(connectionValue(pg, "DATABASE"), "postgres");
+    EXPECT_EQ(connectionValue(pg, "Password"), "");
+    EXPECT_EQ(withConnectionValue(pg, "database", "velkora"),
+              "Driver={PostgreSQL Unicode};Servername=/tmp/pg;Port=54329;Database=velkora;"
+              "Username=postgres");
+    EXPECT_EQ(withConnectionValue("Driver=SQLite3", "Database", "a.db"),
+              "Driver=SQLite3;Database=a.db");
+    EXPECT_EQ(connectionValue("Driver={A;B};X=1", "X"), "1");
+}
