@@ -1,0 +1,41 @@
+#pragma once
+// The page control of the master-detail windows: a tab widget that asks its
+// owner before the page changes and tells it which tab the pointer is on.
+
+#include <QTabWidget>
+
+#include <functional>
+
+class QObject;
+
+class TRowControl : public QTabWidget {
+    Q_OBJECT
+public:
+    // Raised before a page change. AllowChange arrives true; the page changes
+    // only when it is still true afterwards. NewPage is the index of the tab
+    // under the pointer, -1 when the pointer is on no tab.
+    using ChangingEvent = std::function<void(QObject* Sender, bool& AllowChange, int NewPage)>;
+
+    explicit TRowControl(QWidget* parent = nullptr);
+
+    ChangingEvent OnChanging;
+
+    // Answers whether the page may change now (raises OnChanging).
+    virtual bool CanChange();
+
+    // Steps to the next (or previous) enabled page, wrapping around, after
+    // asking CanChange. Setting the current index directly is not asked.
+    void SelectNextPage(bool goForward);
+
+    // The index of the tab under the global point, -1 when on none.
+    int tabIndexAtGlobal(const QPoint& global) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The enabled page reached from the current one by step (+1/-1),
+    // wrapping when wrap is set; -1 when there is none.
+    int steppedIndex(int step, bool wrap) const;
+    friend class RowControlTabBar;
+};
