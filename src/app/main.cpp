@@ -3,8 +3,8 @@
 // once; the message loop runs until the main window closes.
 
 #include "app/exceptions.h"
-#include "app/interim.h"
 #include "data/connectionsetting.h"
+#include "windows/fmain.h"
 #include "windows/foptions.h"
 
 #include <QApplication>
@@ -37,8 +37,8 @@ int main(int argc, char* argv[]) {
     VelkoraApplication app(argc, argv);
     QApplication::setApplicationName("Velkora");
     try {
-        // The main window opens the connection; without one the program ends here.
-        TFinterim1 main(ConnectionSetting::connectionString(argc, argv));
+        // The planner opens the connection; without one the program ends here.
+        TFmain1 planner(ConnectionSetting::connectionString(argc, argv));
         if (Exceptions::applicationTerminating())
             return 0;
 
@@ -47,9 +47,8 @@ int main(int argc, char* argv[]) {
         // Fcomplete1, Fcodes1, Fentries1, Fcreated1, Fschedule1.
         TFoptions1 options;
         Foptions1 = &options;
-        main.options1Click = [&options] { options.view(); };
 
-        main.show();
+        planner.show();
         QApplication::exec();
         Foptions1 = nullptr;
     } catch (const std::exception& e) {

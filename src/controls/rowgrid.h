@@ -140,6 +140,12 @@ public:
     // OnClearRowCell, then doClearDragState.
     TDragState DragState() const { return FDragState; }
     const RowCell& DragCell() const { return FDragCell; }
+    // The owner moves a running gesture's cell when it re-lays its rows
+    // (employees reloaded, another date shown).
+    void SetDragCell(const RowCell& cell) {
+        FDragCell = cell;
+        update();
+    }
     TCellState HitState() const { return FHitState; }
     void dragRowCell(RowCell& cell, TDragState& state);
     void doClearDragState();

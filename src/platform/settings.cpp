@@ -7,7 +7,9 @@
 
 namespace Settings {
 
-std::string path() { return ProgramFiles::programPath(".ini"); }
+std::string path() {
+    return ProgramFiles::programPath(".ini");
+}
 
 std::string value(const std::string& key, const std::string& fallback) {
     QSettings s(QString::fromStdString(path()), QSettings::IniFormat);
