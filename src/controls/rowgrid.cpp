@@ -584,15 +584,17 @@ void TRowGrid::paintFrame(QPainter& painter) {
 
 void TRowGrid::paintFocusRect(QPainter& painter) {
     painter.save();
-    // Not-xor with a black pen inverts what lies below, so the outline shows
-    // on any colour.
-    painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-    painter.setBrush(Qt::white);
-    painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+    // A black dotted line over a white one shows on any cell colour; the
+    // outline is part of every paint, so nothing is ever drawn to be erased.
+    painter.setBrush(Qt::NoBrush);
     if (FDefaultDrawing && FFocusRect.width() > 0 && FFocusRect.height() > 0) {
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(FFocusRect.adjusted(0, 0, -1, -1));
+        const QRect outline = FFocusRect.adjusted(0, 0, -1, -1);
+        painter.setPen(QPen(Qt::white, 0, Qt::SolidLine));
+        painter.drawRect(outline);
+        painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+        painter.drawRect(outline);
     }
+    painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
     if (OnDrawFocusRect)
         OnDrawFocusRect(this, FFocusRect);
     painter.restore();
