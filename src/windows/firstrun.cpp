@@ -32,6 +32,17 @@ std::string addPerson(Query& q, const std::string& lastName, const std::string& 
 
 namespace FirstRun {
 
+Schedule builtInSchedule() {
+    Schedule schedule;
+    schedule.WEEK_START = 0;
+    schedule.WEEK_STOP = 7;
+    schedule.DAY_START = 8;
+    schedule.DAY_STOP = 18;
+    schedule.DAY_UNITS = 24;
+    schedule.HIDDEN = true;
+    return schedule;
+}
+
 bool isEmpty(Query& q) {
     q.execSQL("select * from personal", 25);
     const bool empty = !q.next();
@@ -40,14 +51,8 @@ bool isEmpty(Query& q) {
 }
 
 std::string seed(Query& q, const std::string& createdBy, const std::string& scheduleName) {
-    Schedule schedule;
+    Schedule schedule = builtInSchedule();
     schedule.SCHEDULE_NAME = scheduleName;
-    schedule.WEEK_START = 0;
-    schedule.WEEK_STOP = 7;
-    schedule.DAY_START = 8;
-    schedule.DAY_STOP = 18;
-    schedule.DAY_UNITS = 24;
-    schedule.HIDDEN = true;
     schedule.CREATED_BY = createdBy;
     insertSchedule(q, schedule);
 

@@ -2,11 +2,17 @@
 // The default records of a new database: a schedule with ten employees, ten
 // client persons and, when there are no codes yet, four appointment codes.
 
+#include "records/tracks.h"
+
 #include <string>
 
 class Query;
 
 namespace FirstRun {
+
+// Monday-Sunday, 08:00-18:00 in one-hour units, hidden: the first schedule
+// of a new database, and the one shown while a database has none.
+Schedule builtInSchedule();
 
 // True when the database holds no person at all.
 bool isEmpty(Query& q);

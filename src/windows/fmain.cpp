@@ -548,17 +548,8 @@ void TFmain1::Refresh() {
 void TFmain1::chooseSchedule() {
     int index = TFbase1::indexOfSchedule(currentSchedule.SCHEDULE_ID);
     if (index == static_cast<int>(schedules.size())) {
-        if (schedules.empty()) {
-            // Hours 08:00-18:00 in one-hour units, all seven days.
-            Schedule builtIn;
-            builtIn.WEEK_START = 0;
-            builtIn.WEEK_STOP = 7;
-            builtIn.DAY_START = 8;
-            builtIn.DAY_STOP = 18;
-            builtIn.DAY_UNITS = 24;
-            builtIn.HIDDEN = true;
-            schedules.push_back(builtIn);
-        }
+        if (schedules.empty())
+            schedules.push_back(FirstRun::builtInSchedule());
         index = 0;
     }
     currentSchedule = schedules[static_cast<std::size_t>(index)];
