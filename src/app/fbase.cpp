@@ -398,7 +398,8 @@ void TFbase1::runExitHandlers(QWidget* control) {
 
 void TFbase1::refreshForms() {
     TRACE_METHOD("TFbase1", "refreshForms");
-    const std::vector<TFbase1*> order = creationOrder();
+    // In the screen's order, like rollback: the window in front first.
+    const std::vector<TFbase1*> order = screenOrder();
     for (TFbase1* form : order)
         if (form != this)
             form->Refresh();

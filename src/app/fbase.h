@@ -86,7 +86,7 @@ public:
     // now; with modal result mrAbort the handler is skipped and a silent
     // abort is raised. Returns the control that had the focus.
     QWidget* exitFirst();
-    // Refresh of every other window, in creation order.
+    // Refresh of every other window, in screen order (the front window first).
     void refreshForms();
     // The printer set up for printing (a PDF file when VELKORA_PRINT_TO is
     // set or the machine has no printer); preparePainter gives a painter on

@@ -123,7 +123,12 @@ std::string Dialect::like(const std::string& expression, const std::string& patt
 }
 
 std::string Dialect::caseless(const std::string& expression) const {
-    return isSQLite() ? expression + " COLLATE NOCASE" : "lower(" + expression + ")";
+    // lower() under the C collation folds ASCII letters only, as NOCASE does.
+    return isSQLite() ? expression + " COLLATE NOCASE" : "lower(" + expression + " COLLATE \"C\")";
+}
+
+std::string Dialect::ordinal(const std::string& expression) const {
+    return isSQLite() ? expression + " COLLATE BINARY" : expression + " COLLATE \"C\"";
 }
 
 std::string Dialect::forUpdate() const {

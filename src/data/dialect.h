@@ -93,7 +93,12 @@ public:
     std::string like(const std::string& expression, const std::string& pattern) const;
 
     // An ordering key that sorts text case-insensitively: use in "order by".
+    // Only ASCII letters are folded and the order is that of the bytes, on
+    // every engine and whatever collation a PostgreSQL server defaults to.
     std::string caseless(const std::string& expression) const;
+    // An ordering key that sorts text byte by byte (ordinal), whatever the
+    // server's collation.
+    std::string ordinal(const std::string& expression) const;
 
     // Appended to a select that reads rows to be changed: row locks on
     // PostgreSQL (" for update"); "" on SQLite, where the open write

@@ -128,6 +128,17 @@ const std::vector<Table>& tables() {
     return all;
 }
 
+int textSize(const std::string& table, const std::string& column) {
+    for (const Table& t : tables()) {
+        if (t.name != table)
+            continue;
+        for (const Column& c : t.columns)
+            if (c.name == column)
+                return c.type == ColumnType::Text ? c.size : 0;
+    }
+    return 0;
+}
+
 std::string createTableSql(const Table& table, const Dialect& dialect) {
     std::string sql = "create table " + table.name + " (";
     bool first = true;

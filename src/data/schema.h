@@ -40,6 +40,10 @@ struct Table {
 // docs, codes.
 const std::vector<Table>& tables();
 
+// Characters a text column of the program's tables holds; 0 for a column
+// that is no sized text (memo, number, date) or that the tables do not have.
+int textSize(const std::string& table, const std::string& column);
+
 // The create statement of table in the dialect.
 std::string createTableSql(const Table& table, const Dialect& dialect);
 // The create statements of its look-up indexes.

@@ -30,12 +30,16 @@ static fs::path userConfigFolder() {
 }
 
 std::string homeFolder() {
+    return homeFolderFor(executableFolder());
+}
+
+std::string homeFolderFor(const std::string& programFolder) {
     std::error_code ec;
     if (const char* over = std::getenv("VELKORA_HOME"); over && *over) {
         fs::create_directories(over, ec);
         return fs::path(over).string();
     }
-    fs::path exeFolder = executableFolder();
+    const fs::path exeFolder = programFolder;
     if (writableFolder(exeFolder))
         return exeFolder.string();
     fs::path user = userConfigFolder();

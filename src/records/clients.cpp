@@ -35,14 +35,19 @@ std::string getPersonField(Query& q, const std::string& id, const std::string& c
 
 void insertPerson(Query& q, Person& person) {
     const Dialect& d = q.dialect();
+    // Texts longer than their columns are cut, so that every engine keeps the same text.
+    const auto text = [&](const std::string& value, const char* column) {
+        return d.quote(RecordSql::fitted(value, "personal", column));
+    };
     q.execSQL("insert into personal "
               "(LASTNAME,FIRSTNAME,PREFIX,INITIALS,ADDRESS,POSTCODE,CITY,TELEPHONE,TELEPHONE2,"
               "BIRTHDATE,HIDDEN,CREATED_DATE,CREATED_BY,MEMOTEXT) values(" +
-                  d.quote(person.LASTNAME) + ",'','',''," + d.quote(person.ADDRESS) + "," +
-                  d.quote(person.POSTCODE) + "," + d.quote(person.CITY) + "," +
-                  d.quote(person.TELEPHONE) + "," + d.quote(person.TELEPHONE2) + "," + d.date(0) +
-                  "," + (person.HIDDEN ? "1" : "0") + "," + d.now() + "," +
-                  d.quote(person.CREATED_BY) + "," + d.quote(person.MEMOTEXT) + ")",
+                  text(person.LASTNAME, "LASTNAME") + ",'','',''," +
+                  text(person.ADDRESS, "ADDRESS") + "," + text(person.POSTCODE, "POSTCODE") + "," +
+                  text(person.CITY, "CITY") + "," + text(person.TELEPHONE, "TELEPHONE") + "," +
+                  text(person.TELEPHONE2, "TELEPHONE2") + "," + d.date(0) + "," +
+                  (person.HIDDEN ? "1" : "0") + "," + d.now() + "," +
+                  text(person.CREATED_BY, "CREATED_BY") + "," + d.quote(person.MEMOTEXT) + ")",
               25);
     person.PERSONAL_ID = RecordSql::readLastId(q);
 }

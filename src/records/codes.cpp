@@ -30,8 +30,10 @@ void setNewCodeColorSource(std::function<int()> source) {
 
 void readCodes(Query& q) {
     // Jet sorted names without regard to case; the exact name breaks ties so
-    // the order never depends on the engine's whim.
-    q.execSQL("select * from codes order by " + q.dialect().caseless("CODE_NAME") + ",CODE_NAME",
+    // the order never depends on the engine or the server's collation.
+    const Dialect& d = q.dialect();
+    q.execSQL("select * from codes order by " + d.caseless("CODE_NAME") + "," +
+                  d.ordinal("CODE_NAME"),
               25);
     codes.clear();
     codesChangedForOptions = true;
@@ -47,7 +49,8 @@ void insertCode(Query& q, const std::string& name, int color) {
         throw RecordSql::progError("Invalid id, cannot insert code");
     q.execSQL("insert into codes "
               "values(" +
-                  q.dialect().quote(name) + "," + std::to_string(color) + ",0)",
+                  q.dialect().quote(RecordSql::fitted(name, "codes", "CODE_NAME")) + "," +
+                  std::to_string(color) + ",0)",
               25);
 }
 
@@ -56,7 +59,7 @@ void removeCode(Query& q, const std::string& name) {
         throw RecordSql::progError("Invalid id, cannot remove code");
     q.execSQL("delete from codes "
               "where code_name=" +
-                  q.dialect().quote(name),
+                  q.dialect().quote(RecordSql::fitted(name, "codes", "CODE_NAME")),
               25);
 }
 

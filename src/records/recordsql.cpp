@@ -1,6 +1,7 @@
 #include "records/recordsql.h"
 
 #include "data/query.h"
+#include "data/schema.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,6 +79,11 @@ std::string cutText(const std::string& text, std::size_t characters) {
         ++count;
     }
     return text;
+}
+
+std::string fitted(const std::string& text, const std::string& table, const std::string& column) {
+    const int size = Schema::textSize(table, column);
+    return size > 0 ? cutText(text, static_cast<std::size_t>(size)) : text;
 }
 
 } // namespace RecordSql

@@ -43,4 +43,9 @@ std::string readLastId(Query& q, std::source_location where = std::source_locati
 // text cut to at most characters UTF-8 characters, never inside a sequence.
 std::string cutText(const std::string& text, std::size_t characters);
 
+// text cut to the size of a text column of the program's tables. PostgreSQL
+// refuses a longer text and SQLite keeps it but reads it back cut, so both
+// engines store, and read back, the same text only when it fits.
+std::string fitted(const std::string& text, const std::string& table, const std::string& column);
+
 } // namespace RecordSql

@@ -148,7 +148,8 @@ void insertApp(Query& q, bool paid, int color, std::string& newId, const std::st
               "(CANCELLED,PAID,COLOR,CHARGE,CLIENT_ID,MEMBER_ID,CREATED_DATE,CREATED_BY,INFOTEXT) "
               "values(0," +
                   std::string(paid ? "1" : "0") + "," + std::to_string(color) + "," + charge + "," +
-                  clientId + "," + memberId + "," + d.now() + "," + d.quote(createdBy) + "," +
+                  clientId + "," + memberId + "," + d.now() + "," +
+                  d.quote(RecordSql::fitted(createdBy, "apps", "CREATED_BY")) + "," +
                   d.quote(infoText) + ")",
               25);
     newId = RecordSql::readLastId(q);
@@ -299,12 +300,14 @@ void insertDoc(Query& q, const std::string& docId, int size, const std::string& 
     splitRequired(docId, personalId, docName, "Invalid id, cannot insert document");
     const Dialect& d = q.dialect();
     const std::string now = d.now();
-    // COMMENT holds 60 characters; a longer name would fail the whole insert.
+    // COMMENT holds 60 characters; a longer name would fail the whole insert
+    // (PostgreSQL) or read back cut (SQLite).
     q.execSQL("insert into docs "
               "values(" +
                   personalId + "," + d.quote(docName) + "," + std::to_string(size) + "," +
-                  d.quote(RecordSql::cutText(comment, 60)) + "," + now + "," + now +
-                  ",0,NULL,0,0,0,0,NULL,NULL,NULL,NULL,0," + now + "," + d.quote(createdBy) + "," +
+                  d.quote(RecordSql::fitted(comment, "docs", "COMMENT")) + "," + now + "," + now +
+                  ",0,NULL,0,0,0,0,NULL,NULL,NULL,NULL,0," + now + "," +
+                  d.quote(RecordSql::fitted(createdBy, "docs", "CREATED_BY")) + "," +
                   d.yearMonthTodayConcat("\\" + path) + ")",
               25);
 }
@@ -330,11 +333,13 @@ void insertSchedule(Query& q, Schedule& schedule) {
     q.execSQL("insert into schedules "
               "(SCHEDULE_NAME,WEEK_START,WEEK_STOP,DAY_START,DAY_STOP,DAY_UNITS,HIDDEN,"
               "CREATED_DATE,CREATED_BY,NOTETEXT) values(" +
-                  d.quote(schedule.SCHEDULE_NAME) + "," + std::to_string(schedule.WEEK_START) +
-                  "," + std::to_string(schedule.WEEK_STOP) + "," +
-                  std::to_string(schedule.DAY_START) + "," + std::to_string(schedule.DAY_STOP) +
-                  "," + std::to_string(schedule.DAY_UNITS) + "," + (schedule.HIDDEN ? "1" : "0") +
-                  "," + d.now() + "," + d.quote(schedule.CREATED_BY) + "," +
+                  d.quote(RecordSql::fitted(schedule.SCHEDULE_NAME, "schedules", "SCHEDULE_NAME")) +
+                  "," + std::to_string(schedule.WEEK_START) + "," +
+                  std::to_string(schedule.WEEK_STOP) + "," + std::to_string(schedule.DAY_START) +
+                  "," + std::to_string(schedule.DAY_STOP) + "," +
+                  std::to_string(schedule.DAY_UNITS) + "," + (schedule.HIDDEN ? "1" : "0") + "," +
+                  d.now() + "," +
+                  d.quote(RecordSql::fitted(schedule.CREATED_BY, "schedules", "CREATED_BY")) + "," +
                   d.quote(schedule.NOTETEXT) + ")",
               25);
     schedule.SCHEDULE_ID = RecordSql::readLastId(q);

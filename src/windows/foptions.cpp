@@ -147,6 +147,11 @@ TFoptions1::TFoptions1(QWidget* owner) : TFbase1(owner) {
     setChanged(false);
 }
 
+TFoptions1::~TFoptions1() {
+    if (Foptions1 == this)
+        Foptions1 = nullptr;
+}
+
 void TFoptions1::buildLayout() {
     auto* menu = new QMenuBar(this);
     save1 = menu->addAction(QStringLiteral("&Save"));

@@ -27,6 +27,7 @@ class TFoptions1 : public TFbase1 {
     Q_OBJECT
 public:
     explicit TFoptions1(QWidget* owner = nullptr);
+    ~TFoptions1() override;
 
     // Fills the window from the current record and shows it modally.
     int view();

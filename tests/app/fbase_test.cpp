@@ -464,11 +464,20 @@ TEST(FrameWindows, ShowingAWindowRefreshesIt) {
     EXPECT_EQ(log, std::vector<std::string>{"shown"});
 }
 
-TEST(FrameWindows, RefreshFormsAsksEveryOtherWindowInCreationOrder) {
+TEST(FrameWindows, RefreshFormsAsksEveryOtherWindowInScreenOrder) {
     std::vector<std::string> log;
-    LoggingWindow first(log, "first"), second(log, "second"), third(log, "third");
+    LoggingWindow first(log, "first"), second(log, "second"), third(log, "third"),
+        fourth(log, "fourth");
+    // Windows never shown keep the order in which they were made.
     second.refreshForms();
-    EXPECT_EQ(log, (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "third", "fourth"}));
+
+    // The window shown last is in front of the screen.
+    fourth.show();
+    first.show();
+    log.clear();
+    second.refreshForms();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "fourth", "third"}));
 }
 
 TEST(FrameWindows, RollbackAbortsTheWindowsAboveAndClearsTheMainWindowsFlag) {

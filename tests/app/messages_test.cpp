@@ -92,6 +92,71 @@ TEST(StringTable, KeepsTheProgramsOwnTexts) {
         {84, "Cannot continue because your selection is being\nupdated by someone else. Please "
              "try again later."},
         {86, "Do you really wish to discard all changes?"},
+        {3, "Select entries first."},
+        {4, "Cannot insert on top of an existing entry."},
+        {7, "Cannot delete entry which is empty."},
+        {8, "Set a range first (Use ALT to drag on top of an entry)"},
+        {11, "No entries have been selected."},
+        {12, "Unable to update the options of this schedule."},
+        {13, "Could not insert default records. Please restart the program to\nretry. A diagnostic "
+             "error message will follow after you click OK."},
+        {14, "This is the first time you run this program. A schedule with\n10 employees has been "
+             "created to help you getting started.\nDo you wish to open a help page with "
+             "additional information?"},
+        {16, "double-click to schedule"},
+        {20, "Appointment does not exist (anymore)."},
+        {22, "Document does not exist (anymore)."},
+        {26, "<Enter a description here>"},
+        {27,
+         "Warning: changing these settings affects the entries that have\nalready been inserted "
+         "which may lead to inconsistencies. It is\nsuggested that you only change these settings "
+         "once, during setup.\nAlso make sure that no other clients are active while doing so."},
+        {28, "Please enter a valid postal code or name."},
+        {29, "Do you really wish to delete the selected person?\nDeleting a person means that all "
+             "the data about the\nperson, like appointments and documents, is destroyed."},
+        {30, "Do you really wish to delete the selected appointment?\nDeleting an appointment "
+             "means that the appointment\nitself and its entries are removed."},
+        {32, "The selected document is signed. If it is edited, you will\nagain be asked if it is "
+             "signed. Do you wish to proceed?"},
+        {33, "Do you really wish to delete the selected document?"},
+        {34, "Do you really wish to delete the selected schedule?\nWhen deleting a schedule, its "
+             "entries are kept."},
+        {36, "This item can only be modified by the user: "},
+        {40, "Total:"},
+        {41, "Invalid file "},
+        {42, "Not available "},
+        {44, "Error reading "},
+        {45, "Error writing "},
+        {46, "Error creating "},
+        {47, "Error deleting "},
+        {48, "Error renaming "},
+        {50, "Warning: file was modified from outside this program\n"},
+        {51, "There is a newer version of this document. The file\nyou are opening is not up to "
+             "date. Proceed anyway?"},
+        {52, "Waiting for document to be closed..."},
+        {53, "Running document macro..."},
+        {54, "Terminating word process..."},
+        {55, "This person is &employee"},
+        {56, "This person is &hidden"},
+        {57, "This appointment has been &paid"},
+        {58, "This appointment was c&ancelled"},
+        {59, "Appointment was cancelled in &time"},
+        {60, "This document has been si&gned"},
+        {62, "This schedule is &hidden"},
+        {63, "Do you really wish to mark this document as 'rejected'?"},
+        {64, "Do you really wish to mark this document as 'ordered'?"},
+        {65, "Do you really wish to mark this document as 'handled'?"},
+        {66, "Do you really wish to move this document to 'schedule'?"},
+        {67, "This item is not handled. Remove anyway?"},
+        {68, "Do you really wish to remove this item from the list?"},
+        {69, "The following number of items will be removed: "},
+        {70, "This document is already linked. Proceed anyway?"},
+        {71, "There are no items checked."},
+        {72, "The specified range is invalid because\nthe begin date is larger than the end date."},
+        {73, "The specified range is invalid because either\nbegin or end date falls outside the "
+             "visible range."},
+        {83, "New data is available. Check your selection and retry."},
+        {85, "Cannot continue because this record is already present."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(loadStr(c.id), c.text) << c.id;

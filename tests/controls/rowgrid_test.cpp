@@ -89,6 +89,8 @@ TEST_F(RowGridTest, ConstructorSetsTheDocumentedDefaults) {
     EXPECT_EQ(grid.MinVisible(), 1);
     EXPECT_EQ(grid.RowLineColor(), QColor(0xA6, 0xCA, 0xF0));
     EXPECT_EQ(grid.TickColor(), QColor(Qt::black));
+    // Cells nobody coloured take the desktop's colour.
+    EXPECT_EQ(grid.CellColor(), QColor(0x3A, 0x6E, 0xA5));
     EXPECT_EQ(grid.DragState(), dsIdle);
     EXPECT_EQ(grid.HitState(), csNone);
     EXPECT_EQ(grid.GetCursor(), crDefault);
@@ -177,6 +179,12 @@ TEST_F(RowGridTest, SixArrowCursorsComeFromTheBundledImages) {
         grid.setCursor(cursor);
         EXPECT_EQ(grid.cursor().shape(), Qt::BitmapCursor);
     }
+    // The grid's cursors have the screen-cursor numbers 1 to 6.
+    const std::pair<TCursor, int> numbers[] = {{crArrowLeft, 1},  {crArrowRight, 2},
+                                               {crArrowTop, 3},   {crArrowBottom, 4},
+                                               {crArrowHoriz, 5}, {crArrowVert, 6}};
+    for (const auto& [cursor, number] : numbers)
+        EXPECT_EQ(static_cast<int>(cursor), number);
     // The images differ from each other.
     EXPECT_NE(screenCursor(crArrowLeft).pixmap().toImage(),
               screenCursor(crArrowRight).pixmap().toImage());

@@ -9,6 +9,12 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,21 +22,65 @@
 
 namespace {
 
+// Like the program's application, this one takes an exception that escapes
+// an event handler at the end of the event's delivery; it keeps the text.
+class CatchingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const Exception& e) {
+            caught.push_back(e.message());
+            return false;
+        }
+    }
+
+    std::vector<std::string> caught;
+};
+
+// Qt's event delivery is built without exception support: an exception that
+// passes through it skips Qt's own clean-up there and leaves a few bytes of
+// Qt's bookkeeping behind, as it does in the program. While this is alive,
+// what is allocated is not counted as leaked.
+class QtBookkeepingNotCounted {
+public:
+    QtBookkeepingNotCounted() {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();
+#endif
+    }
+    ~QtBookkeepingNotCounted() {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+    }
+    QtBookkeepingNotCounted(const QtBookkeepingNotCounted&) = delete;
+    QtBookkeepingNotCounted& operator=(const QtBookkeepingNotCounted&) = delete;
+};
+
 // One application for the whole program, gone before the program ends.
 class WidgetsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
+        app = std::make_unique<CatchingApplication>(argc, argv);
+        application = app.get();
     }
-    void TearDown() override { app.reset(); }
+    void TearDown() override {
+        application = nullptr;
+        app.reset();
+    }
+
+    static inline CatchingApplication* application = nullptr;
 
 private:
     int argc = 1;
     char name[12] = "rowgrid";
     char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
+    std::unique_ptr<CatchingApplication> app;
 };
 
 [[maybe_unused]] ::testing::Environment* const widgets =
@@ -575,4 +625,194 @@ TEST_P(RowGridMouseTest, TurningTheRowsDuringARangeTurnsItsCursor) {
     EXPECT_EQ(grid.GetCursor(), vertical() ? crArrowVert : crArrowHoriz);
     release(at(unitAt(9), rowAt(2)));
     EXPECT_EQ(owner.inserted.back(), (RowCell{2, 5, 4, 0, nullptr}));
+}
+
+TEST_P(RowGridMouseTest, CopyKeepingThePayloadRaisesThroughTheEventDelivery) {
+    CatchingApplication& app = *WidgetsEnvironment::application;
+    app.caught.clear();
+    // A grid of its own, made while the bookkeeping Qt leaves behind for it
+    // is not counted; laid out as the fixture's, so its positions hold.
+    const QtBookkeepingNotCounted notCounted;
+    TRowGrid copied;
+    copied.ScrollLockState = [] { return false; };
+    copied.SetVerticalRows(vertical());
+    copied.resize(grid.size());
+    Owner copier;
+    copier.attach(copied);
+    copied.show();
+    auto deliver = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(pos), QPointF(copied.mapToGlobal(pos)), Qt::RightButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(&copied, &event);
+    };
+    RowCell source{2, 3, 3, 0, &payloadA};
+    copied.InsertRowCell(source);
+
+    // The handler leaves Object as it was: the copy would share its payload.
+    copier.copyPayload = [](RowCell&) {};
+    deliver(QEvent::MouseButtonPress, cellPoint(2, 4), Qt::RightButton);
+    deliver(QEvent::MouseMove, cellPoint(2, 14), Qt::RightButton);
+    EXPECT_EQ(app.caught, (std::vector<std::string>{"RowGrid::DragRowCell, Copied RowCell "
+                                                    "requires object pointer to newly allocated "
+                                                    "object"}));
+    EXPECT_EQ(copied.DragState(), dsIdle);
+    deliver(QEvent::MouseButtonRelease, cellPoint(2, 14), Qt::NoButton);
+    EXPECT_EQ(copier.log, (std::vector<std::string>{"copy 2,3,3"}));
+    EXPECT_EQ(copied.Cells(2), (RowCells{source}));
+    EXPECT_EQ(copied.DragState(), dsIdle);
+    EXPECT_FALSE(copied.FocusRectDrawn());
+
+    // The next gesture works as usual.
+    copier.copyPayload = [](RowCell& cell) { cell.Object = &payloadB; };
+    deliver(QEvent::MouseButtonPress, cellPoint(2, 4), Qt::RightButton);
+    deliver(QEvent::MouseMove, cellPoint(2, 14), Qt::RightButton);
+    deliver(QEvent::MouseButtonRelease, cellPoint(2, 14), Qt::NoButton);
+    EXPECT_EQ(copied.Cells(2), (RowCells{source, RowCell{2, 13, 3, 0, &payloadB}}));
+    EXPECT_EQ(app.caught.size(), 1u);
+}
+
+TEST_P(RowGridMouseTest, TravelPastTheDeadZoneMovesACellByWholeUnits) {
+    // Narrow units, so that a few pixels already make a unit.
+    grid.SetUnitWidth(6);
+    struct Case {
+        int travel; // pixels along the units
+        const char* result;
+    };
+    const Case cases[] = {{3, "1,4,6"}, {-3, "1,4,6"}, {4, "1,5,6"}, {-4, "1,3,6"}, {9, "1,6,6"}};
+    for (const Case& c : cases) {
+        grid.SetRowCount(0);
+        grid.SetRowCount(10);
+        owner.log.clear();
+        put({1, 4, 6, 0, &payloadA});
+        const QPoint from = cellPoint(1, 7, 0);
+        const QPoint to = from + at(c.travel, 0);
+        drag(from, to);
+        EXPECT_EQ(starts(1), (std::vector<std::string>{c.result})) << c.travel;
+        EXPECT_EQ(owner.log.empty(), std::abs(c.travel) < 4) << c.travel;
+        EXPECT_EQ(grid.DragState(), dsIdle);
+    }
+}
+
+TEST_P(RowGridMouseTest, HalfUnitsRoundToEven) {
+    grid.SetUnitWidth(6);
+    grid.SetCellBorderWidth(2);
+    // A held cell has no dead zone, so half a unit of travel can be dropped.
+    struct Move {
+        int start;
+        int travel;
+        int landed;
+    };
+    const Move moves[] = {{4, 3, 4}, {5, 3, 6}, {4, -3, 4}, {5, -3, 4}};
+    for (const Move& c : moves) {
+        grid.SetRowCount(0);
+        grid.SetRowCount(10);
+        owner.inserted.clear();
+        put({1, c.start, 4, 0, &payloadA});
+        const QPoint from = cellPoint(1, c.start + 2, 0);
+        const QPoint to = from + at(c.travel, 0);
+        click(from, Qt::ShiftModifier);
+        ASSERT_EQ(grid.DragState(), dsMove);
+        move(to);
+        click(to);
+        ASSERT_EQ(owner.inserted.size(), 1u) << c.start << " " << c.travel;
+        EXPECT_EQ(owner.inserted[0].Start, c.landed) << c.start << " " << c.travel;
+    }
+    // A range's ends lie on the nearest unit boundary, halves to the even one.
+    struct Range {
+        int from;
+        int to;
+        int start;
+        int units;
+    };
+    const Range ranges[] = {{3, 8, 4, 4}, {4, 9, 4, 6}, {9, 4, 4, 6}};
+    for (const Range& c : ranges) {
+        grid.SetRowCount(0);
+        grid.SetRowCount(10);
+        owner.inserted.clear();
+        drag(at(unitAt(c.from, 3), rowAt(2)), at(unitAt(c.to, 3), rowAt(2)));
+        ASSERT_EQ(owner.inserted.size(), 1u) << c.from << "->" << c.to;
+        EXPECT_EQ(owner.inserted[0], (RowCell{2, c.start, c.units, 0, nullptr}))
+            << c.from << "->" << c.to;
+    }
+}
+
+TEST_P(RowGridMouseTest, OwnersMoveAndDoubleClickEventsComeAfterTheControlsWork) {
+    put({1, 4, 4, 0, &payloadA});
+    std::vector<std::string> seen;
+    grid.OnMouseMove = [&](TRowGrid* sender, Qt::KeyboardModifiers, int, int) {
+        // The outline has already followed the pointer.
+        seen.push_back("move " + std::to_string(sender->DragState()) + " " +
+                       std::to_string(sender->FocusRectDrawn()));
+    };
+    grid.OnDblClickRowCell = [&](TRowGrid*, RowCell cell) {
+        seen.push_back("cell " + describe(cell));
+    };
+    grid.OnDblClick = [&](TRowGrid* sender) {
+        seen.push_back("dblclick " +
+                       std::to_string(sender->GetCursor() == sender->RestingCursor()));
+    };
+    press(cellPoint(1, 5));
+    move(cellPoint(1, 9));
+    release(cellPoint(1, 9));
+    ASSERT_TRUE(cellAt(1, 8));
+    const QPoint p = cellPoint(1, 9);
+    press(p);
+    release(p);
+    send(QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    release(p);
+    EXPECT_EQ(seen, (std::vector<std::string>{"move 0 1", "cell 1,8,4", "dblclick 1"}));
+}
+
+TEST_P(RowGridMouseTest, SwapDuringACopyKeepsTheSourceAndCarriesTheOtherCell) {
+    int copy = 0;
+    owner.copyPayload = [&](RowCell& cell) { cell.Object = &copy; };
+    put({0, 2, 3, 0, &payloadA});
+    put({1, 8, 3, 0, &payloadB});
+    press(cellPoint(0, 3), Qt::RightButton);
+    move(cellPoint(1, 9));
+    ASSERT_EQ(grid.DragState(), dsCopy);
+    release(cellPoint(1, 9), Qt::ShiftModifier);
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"copy 0,2,3", "drag 1,8,3", "remove 1,8,3",
+                                                   "insert 1,8,3"}));
+    // The copy took the other cell's place; the source stays in its row.
+    EXPECT_EQ(grid.Cells(1), (RowCells{RowCell{1, 8, 3, 0, &copy}}));
+    EXPECT_EQ(grid.Cells(0), (RowCells{RowCell{0, 2, 3, 0, &payloadA}}));
+    // The other cell is moved from here on, not copied.
+    EXPECT_EQ(grid.DragState(), dsMove);
+    EXPECT_EQ(grid.DragCell().Object, &payloadB);
+    EXPECT_EQ(grid.GetCursor(), crHandPoint);
+    move(cellPoint(0, 21));
+    click(cellPoint(0, 21));
+    EXPECT_EQ(owner.log.back(), "insert 0,20,3");
+    EXPECT_EQ(grid.Cells(0),
+              (RowCells{RowCell{0, 2, 3, 0, &payloadA}, RowCell{0, 20, 3, 0, &payloadB}}));
+    EXPECT_EQ(grid.DragState(), dsIdle);
+}
+
+TEST_P(RowGridMouseTest, FailedInsertDuringASwapStillCarriesTheOtherCell) {
+    put({0, 2, 3, 0, &payloadA});
+    put({1, 8, 3, 0, &payloadB});
+    grid.OnInsertRowCell = [](TRowGrid*, RowCell&, bool&) { throw Exception("insert failed"); };
+    press(cellPoint(0, 3));
+    move(cellPoint(1, 9));
+    ASSERT_EQ(grid.DragState(), dsMove);
+    // Driven through the control's own handler: the exception is passed on.
+    const QPoint drop = cellPoint(1, 9);
+    try {
+        grid.MouseUp(Qt::LeftButton, Qt::ShiftModifier, drop.x(), drop.y());
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "insert failed");
+    }
+    held = Qt::NoButton;
+    // Counted as refused: the dropped cell went back to the owner, and the
+    // swapped-out cell is carried.
+    ASSERT_EQ(owner.cleared.size(), 1u);
+    EXPECT_EQ(owner.cleared[0], (RowCell{1, 8, 3, 0, &payloadA}));
+    EXPECT_TRUE(grid.Cells(0).empty());
+    EXPECT_TRUE(grid.Cells(1).empty());
+    EXPECT_EQ(grid.DragState(), dsMove);
+    EXPECT_EQ(grid.DragCell().Object, &payloadB);
+    EXPECT_FALSE(grid.NotifyNext());
+    EXPECT_EQ(grid.FocusRect(), cellRect(grid.Metrics(), RowCell{1, 8, 3, 0, nullptr}));
 }

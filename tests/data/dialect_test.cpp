@@ -127,6 +127,29 @@ TEST_P(DialectTest, OrdersTextWithoutRegardToCase) {
               (std::vector<std::string>{"Alpha", "alpha2", "beta", "Gamma"}));
 }
 
+// A server whose collation is linguistic (en_US, ICU) sorts lower case before
+// upper case and accented letters with their base letter; the ordering keys
+// still give the byte order with ASCII letters folded, as on SQLite.
+TEST_P(DialectTest, OrderingKeysIgnoreALinguisticServerCollation) {
+    if (dialect().isPostgreSQL()) {
+        if (one("select count(*) from pg_collation where collname='en-US-x-icu'") == "0")
+            GTEST_SKIP() << "the server has no ICU collations";
+        q.execSQL("alter table p alter column NAME type VARCHAR(30) COLLATE \"en-US-x-icu\"");
+        db().commit();
+    }
+    for (const char* name :
+         {"f", "\xc3\xa9t\xc3\xa9", "alpha", "Alpha", "\xc3\x89t\xc3\xa9", "_x", "B"})
+        insert(name);
+    db().commit();
+    EXPECT_EQ(column("select NAME from p order by " + dialect().caseless("NAME") + "," +
+                     dialect().ordinal("NAME")),
+              (std::vector<std::string>{"_x", "Alpha", "alpha", "B", "f", "\xc3\x89t\xc3\xa9",
+                                        "\xc3\xa9t\xc3\xa9"}));
+    EXPECT_EQ(column("select NAME from p order by " + dialect().ordinal("NAME")),
+              (std::vector<std::string>{"Alpha", "B", "_x", "alpha", "f", "\xc3\x89t\xc3\xa9",
+                                        "\xc3\xa9t\xc3\xa9"}));
+}
+
 TEST_P(DialectTest, LimitsTheRowCount) {
     for (const char* name : {"a", "b", "c"})
         insert(name);

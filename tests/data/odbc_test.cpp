@@ -166,6 +166,39 @@ TEST_P(OdbcTest, ReconnectGivesEveryLinkedQueryTheNewConnection) {
     db().unlink(&later);
 }
 
+TEST_P(OdbcTest, LinkAndUnlinkErrorsOnAnOpenConnection) {
+    Query q;
+    db().link(&q);
+    EXPECT_EQ(q.connectionHandle(), db().connectionHandle());
+    EXPECT_EQ(thrownText([&] { db().link(&q); }), "link - Query object was already linked");
+    q.execSQL("select 1 as ONE");
+    ASSERT_TRUE(q.hasStatement());
+    db().unlink(&q);
+    EXPECT_FALSE(q.hasStatement()) << "unlink frees the statement";
+    EXPECT_EQ(q.connectionHandle(), nullptr);
+    EXPECT_EQ(thrownText([&] { q.execSQL("select 1 as ONE"); }), "prepSQL - No connection");
+    EXPECT_EQ(thrownText([&] { db().unlink(&q); }), "unlink - Query object was never linked");
+    // Linked again, it works on the connection as before.
+    db().link(&q);
+    q.execSQL("select 1 as ONE");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text("ONE"), "1");
+    db().unlink(&q);
+}
+
+TEST_P(OdbcTest, AfterDisconnectTheConnectionOperationsSayThereIsNone) {
+    db().disconnect();
+    EXPECT_FALSE(db().connected());
+    EXPECT_EQ(db().connectionHandle(), nullptr);
+    EXPECT_EQ(thrownText([&] { db().setAutocommit(false); }), "setAutocommit - no connection");
+    EXPECT_EQ(thrownText([&] { db().setIsolation(1); }), "setIsolation - no connection");
+    EXPECT_EQ(thrownText([&] { db().rollback(); }), "rollback - no connection");
+    db().disconnect(); // harmless when not connected
+    db().connect(testDatabase().connectionString());
+    EXPECT_TRUE(db().connected());
+    EXPECT_NO_THROW(db().rollback());
+}
+
 TEST_P(OdbcTest, IsolationCanBeSetWhereTheDriverAllowsIt) {
     db().setIsolation(1);
     if (GetParam() == Engine::PostgreSQL) {

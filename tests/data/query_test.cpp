@@ -318,6 +318,27 @@ TEST_P(QueryTest, UnboundColumnsReadEmptyAndUnsupportedTypesSaySo) {
     }
 }
 
+TEST_P(QueryTest, SmallIntegersFollowTheirUnsignedFlagAndBitsAreNotSupported) {
+    if (!dialect().isSQLite())
+        GTEST_SKIP() << "PostgreSQL has neither unsigned nor bit columns";
+    q.execSQL("create table small (U SMALLINT UNSIGNED, S SMALLINT, T TINYINT, B BIT)");
+    q.execSQL("insert into small values(65535, -1, -1, 1)");
+    db().commit();
+    q.execSQL("select U, S, T, B from small");
+    ASSERT_TRUE(q.next());
+    const FieldValue u = q.fieldByName("U");
+    const FieldValue s = q.fieldByName("S");
+    const FieldValue b = q.fieldByName("B");
+    EXPECT_EQ(u.sqlType, SQL_SMALLINT);
+    EXPECT_EQ(u.isUnsigned, SQL_TRUE);
+    EXPECT_EQ(q.asText(u), "65535");
+    EXPECT_EQ(s.isUnsigned, SQL_FALSE);
+    EXPECT_EQ(q.asText(s), "-1");
+    EXPECT_EQ(q.text("T"), "-1");
+    EXPECT_EQ(b.sqlType, SQL_BIT);
+    EXPECT_EQ(q.asText(b), "SQL TYPE NOT SUPPORTED");
+}
+
 TEST_P(QueryTest, ErrorsOfAnIdleQueryNameTheOperation) {
     Query idle;
     EXPECT_THROW(

@@ -83,6 +83,64 @@ TEST_P(ClientsTest, TextsAreStoredUnchangedAndNeverRunAsSql) {
     EXPECT_EQ(count("personal"), static_cast<int>(std::size(cases)));
 }
 
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+struct FittedText {
+    const char* column;
+    std::string text;
+    std::string stored;
+};
+
+// PostgreSQL refuses a text longer than its column and SQLite keeps it whole
+// but reads it back cut: texts are cut to the column before they are written,
+// so both engines hold, and show, the same text.
+TEST_P(ClientsTest, TextsLongerThanTheirColumnsAreStoredCutAlikeOnEveryEngine) {
+    const std::string e = "\xc3\xa9"; // one character, two bytes
+    const FittedText cases[] = {
+        // 31 characters: the last one does not fit the 30 of LASTNAME.
+        {"LASTNAME", "O'Brien; DROP TABLE personal;--", "O'Brien; DROP TABLE personal;-"},
+        {"LASTNAME", repeated(e, 31), repeated(e, 30)},
+        {"LASTNAME", repeated(e, 30), repeated(e, 30)},
+        {"LASTNAME", std::string(29, 'x') + "\xe6\x9d\xb1\xe4\xba\xac",
+         std::string(29, 'x') + "\xe6\x9d\xb1"},
+        {"ADDRESS", std::string(59, 'a') + "''", std::string(59, 'a') + "'"},
+        {"POSTCODE", "1234 AB 5678 9", "1234 AB 5678"},
+        {"CITY", repeated("Łódź ", 7), repeated("Łódź ", 6)},
+        {"TELEPHONE", "+31 (0)20 123 45 67", "+31 (0)20 123 45"},
+        {"TELEPHONE2", std::string(17, '9'), std::string(16, '9')},
+        {"CREATED_BY", std::string(300, 'u'), std::string(255, 'u')},
+        {"MEMOTEXT", std::string(3000, 'm'), std::string(3000, 'm')}, // a memo has no size
+    };
+    for (const FittedText& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + ": " + c.text.substr(0, 40));
+        Person p = person("name");
+        const std::string column = c.column;
+        (column == "LASTNAME"     ? p.LASTNAME
+         : column == "ADDRESS"    ? p.ADDRESS
+         : column == "POSTCODE"   ? p.POSTCODE
+         : column == "CITY"       ? p.CITY
+         : column == "TELEPHONE"  ? p.TELEPHONE
+         : column == "TELEPHONE2" ? p.TELEPHONE2
+         : column == "CREATED_BY" ? p.CREATED_BY
+                                  : p.MEMOTEXT) = c.text;
+        insertPerson(q, p);
+        EXPECT_EQ(getPersonField(q, p.PERSONAL_ID, c.column), c.stored);
+        // What the engine holds, not only what a read shows.
+        EXPECT_EQ(scalar("select count(*) from personal where PERSONAL_ID=" + p.PERSONAL_ID +
+                         " and " + c.column + "=" + db().dialect().quote(c.stored)),
+                  "1");
+    }
+    db().commit();
+    for (const Schema::Table& table : Schema::tables())
+        EXPECT_TRUE(Schema::tableExists(q, table.name)) << table.name;
+    EXPECT_EQ(count("personal"), static_cast<int>(std::size(cases)));
+}
+
 TEST_P(ClientsTest, InsertWritesTheFixedColumns) {
     Person p = person("employee3", "0501", "");
     p.ADDRESS = "Main street 1";

@@ -108,6 +108,30 @@ TEST_P(CodesTest, OneCodePerColourTheNameSortedFirstWithoutRegardToCase) {
     EXPECT_EQ(namesInOrder(), (std::vector<std::string>{"Zulu", "alpha"}));
 }
 
+// On a PostgreSQL server with a linguistic collation "alpha" sorts before
+// "Alpha" and "été" before "f"; the cache keeps the same code per colour as
+// on SQLite all the same.
+TEST_P(CodesTest, TheCodeKeptPerColourDoesNotDependOnTheServersCollation) {
+    if (db().dialect().isPostgreSQL()) {
+        if (scalar("select count(*) from pg_collation where collname='en-US-x-icu'") == "0")
+            GTEST_SKIP() << "the server has no ICU collations";
+        q.execSQL("alter table codes alter column CODE_NAME type VARCHAR(50) COLLATE "
+                  "\"en-US-x-icu\"",
+                  25);
+    }
+    addCode("alpha", 1);
+    addCode("Alpha", 1);
+    addCode("\xc3\xa9t\xc3\xa9", 2); // été
+    addCode("f", 2);
+    addCode("Zulu", 3);
+    addCode("apple", 3);
+    readCodes(q);
+    EXPECT_EQ(codeByColor("1").name, "Alpha");
+    EXPECT_EQ(codeByColor("2").name, "f");
+    EXPECT_EQ(codeByColor("3").name, "apple");
+    EXPECT_EQ(namesInOrder(), (std::vector<std::string>{"Alpha", "apple", "f"}));
+}
+
 TEST_P(CodesTest, ForEachCodeWalksNamesInOrdinalOrder) {
     const std::vector<std::string> stored = {
         "appointment", "Zulu", "charge 12.50", "app", "\xc3\xa9t\xc3\xa9", "Appointment", "_under"};
@@ -137,6 +161,28 @@ TEST_P(CodesTest, CodeByNameIsExact) {
 TEST_P(CodesTest, ADuplicateNameIsConflict85) {
     addCode("appointment", 1);
     EXPECT_CONFLICT(addCode("appointment", 2), 85);
+}
+
+TEST_P(CodesTest, ALongNameIsCutAlikeOnEveryEngineAndRemovedByTheSameName) {
+    // Longer than the column: PostgreSQL would refuse it, SQLite would read it
+    // back cut and then find nothing to delete under the name it was given.
+    const std::string name = "a code name far too long for its column, " + std::string(40, 'x');
+    const std::string stored = name.substr(0, 50);
+    addCode(name, 255);
+    readCodes(q);
+    EXPECT_EQ(codeByColor("255").name, stored);
+    EXPECT_EQ(scalar("select count(*) from codes where CODE_NAME=" + db().dialect().quote(stored)),
+              "1");
+    // The same long name, or the cut one read from the cache, finds the code.
+    removeCode(q, name);
+    EXPECT_EQ(count("codes"), 0);
+    addCode(name, 255);
+    readCodes(q);
+    removeCode(q, codeByColor("255").name);
+    EXPECT_EQ(count("codes"), 0);
+    // Two names that differ only after the cut are one code.
+    addCode(name, 1);
+    EXPECT_CONFLICT(addCode(stored + "yyy", 2), 85);
 }
 
 TEST_P(CodesTest, NamesAreQuotedAndEmptyNamesRefused) {

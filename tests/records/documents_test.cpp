@@ -206,6 +206,10 @@ TEST_P(DocumentsTest, UniqueDocNameIsTheFirstFreeNumberFromZero) {
     zeroToTen.push_back("letter10.doc");
     std::vector<std::string> zeroToTenWithoutFive = zeroToTen;
     zeroToTenWithoutFive.erase(zeroToTenWithoutFive.begin() + 5);
+    // "letter1-.doc" sorts before "letter10.doc" and has the form of the
+    // second ten's names (base, "1", one character, extension).
+    std::vector<std::string> zeroToTenWithOneDash = zeroToTen;
+    zeroToTenWithOneDash.push_back("letter1-.doc");
 
     const std::vector<UniqueNameCase> cases = {
         {"none yet", {}, "letter", ".doc", "letter0.doc"},
@@ -219,6 +223,13 @@ TEST_P(DocumentsTest, UniqueDocNameIsTheFirstFreeNumberFromZero) {
          "letter",
          ".doc",
          "letter1.doc"},
+        {"name sorting before the numbers, none taken",
+         {"letter-.doc"},
+         "letter",
+         ".doc",
+         "letter0.doc"},
+        {"name sorting between the numbers of the second ten", zeroToTenWithOneDash, "letter",
+         ".doc", "letter11.doc"},
         {"names sorting among the numbers",
          {"letter!.doc", "letter0.doc", "letter1.doc", "letterA.doc", "letter~.doc"},
          "letter",
@@ -262,6 +273,27 @@ TEST_P(DocumentsTest, UniqueDocNameIsTheFirstFreeNumberFromZero) {
         // The name is free: inserting it succeeds.
         EXPECT_NO_THROW(addDoc(p.PERSONAL_ID, name));
     }
+}
+
+TEST_P(DocumentsTest, UniqueDocNamesFollowOneAnotherAsDocumentsAreAdded) {
+    std::vector<std::string> given;
+    for (int i = 0; i < 12; ++i) {
+        std::string name;
+        uniqueDocName(q, person, "letter", name, ".doc");
+        given.push_back(name);
+        addDoc(person, name);
+        if (i == 0)
+            addDoc(person, "letter-.doc"); // sorts before every numbered name
+    }
+    EXPECT_EQ(given[0], "letter0.doc");
+    EXPECT_EQ(given[1], "letter1.doc");
+    EXPECT_EQ(given[10], "letter10.doc");
+    EXPECT_EQ(given[11], "letter11.doc");
+    // A removed document's number is free again.
+    removeDoc(q, makeDocId(person, "letter1.doc"));
+    std::string name;
+    uniqueDocName(q, person, "letter", name, ".doc");
+    EXPECT_EQ(name, "letter1.doc");
 }
 
 TEST_P(DocumentsTest, UniqueDocNameChecksThePerson) {

@@ -324,6 +324,30 @@ TEST_P(TracksTest, SchedulesGetNewIdsAndLeaveTheirEntriesWhenRemoved) {
                       "Invalid id, cannot remove schedule");
 }
 
+TEST_P(TracksTest, ALongScheduleNameIsStoredCutToSixteenCharactersOnEveryEngine) {
+    const struct {
+        std::string name;
+        std::string stored;
+    } cases[] = {
+        {"it's the main schedule", "it's the main sc"},
+        {"été 東京 été 東京 été", "été 東京 été 東京 ét"}, // 17 characters
+        {"sixteen chars ok", "sixteen chars ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Schedule s;
+        s.SCHEDULE_NAME = c.name;
+        s.CREATED_BY = "tester";
+        insertSchedule(q, s);
+        EXPECT_EQ(scalar("select SCHEDULE_NAME from schedules where SCHEDULE_ID=" + s.SCHEDULE_ID),
+                  c.stored);
+        EXPECT_EQ(scalar("select count(*) from schedules where SCHEDULE_NAME=" +
+                         db().dialect().quote(c.stored)),
+                  "1");
+    }
+    db().commit();
+}
+
 TEST_P(TracksTest, EmployeesAreOrderedByPersonAndUniquePerSchedule) {
     Schedule s;
     s.SCHEDULE_NAME = "s";

@@ -1,0 +1,62 @@
+#include "app/application.h"
+
+#include "app/exceptions.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+VelkoraApplication::VelkoraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool VelkoraApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        Exceptions::handleCurrentException(receiver);
+        return false;
+    }
+}
+
+namespace {
+
+// The toolkit's standard exception box for a failure outside every handler;
+// a connection string in the text keeps its password to itself.
+void showStartupError(const std::string& message) {
+    QMessageBox::critical(nullptr, QString::fromUtf8(applicationTitle),
+                          QString::fromStdString(Exceptions::withoutSecrets(message)));
+}
+
+// The windows made so far, destroyed in reverse order of creation.
+class Windows {
+public:
+    ~Windows() {
+        while (!made_.empty())
+            made_.pop_back();
+    }
+    void make(const StartupWindow& window) { made_.push_back(window.create()); }
+
+private:
+    std::vector<std::unique_ptr<QWidget>> made_;
+};
+
+} // namespace
+
+int runStartup(const StartupWindow& mainWindow, const std::vector<StartupWindow>& otherWindows,
+               const std::function<void()>& runLoop) {
+    QApplication::setApplicationName(QString::fromUtf8(applicationTitle));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(applicationTitle));
+    try {
+        Windows windows;
+        windows.make(mainWindow);
+        if (Exceptions::applicationTerminating())
+            return 0;
+        for (const StartupWindow& window : otherWindows)
+            windows.make(window);
+        if (runLoop)
+            runLoop();
+    } catch (const std::exception& e) {
+        showStartupError(e.what());
+    } catch (...) {
+        showStartupError({});
+    }
+    return 0;
+}

@@ -1,0 +1,120 @@
+// Where the program keeps its files: the program's folder when it can write
+// there, else the user's configuration folder; VELKORA_HOME overrides both.
+
+#include "platform/programfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets or clears an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class ProgramFilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/velkora-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(root / "readonly", fs::perms::owner_all, ec);
+        fs::remove_all(root, ec);
+    }
+
+    fs::path root;
+};
+
+TEST_F(ProgramFilesTest, TheProgramsFolderWhenItIsWritable) {
+    ScopedEnv home("VELKORA_HOME", std::nullopt);
+    ScopedEnv xdg("XDG_CONFIG_HOME", (root / "config").string());
+    const fs::path program = root / "bin";
+    fs::create_directories(program);
+    EXPECT_EQ(ProgramFiles::homeFolderFor(program.string()), program.string());
+    EXPECT_FALSE(fs::exists(root / "config"));
+}
+
+TEST_F(ProgramFilesTest, TheUsersConfigurationFolderWhenTheProgramsFolderIsNotWritable) {
+    ScopedEnv home("VELKORA_HOME", std::nullopt);
+    {
+        // A folder that is not there cannot be written.
+        ScopedEnv xdg("XDG_CONFIG_HOME", (root / "config").string());
+        const std::string folder = ProgramFiles::homeFolderFor((root / "missing").string());
+        EXPECT_EQ(folder, (root / "config" / "velkora").string());
+        EXPECT_TRUE(fs::is_directory(folder)); // created on first use
+    }
+    {
+        // Without XDG_CONFIG_HOME the configuration folder is under the user's home.
+        ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+        ScopedEnv user("HOME", (root / "user").string());
+        EXPECT_EQ(ProgramFiles::homeFolderFor("/nonexistent/velkora/bin"),
+                  (root / "user" / ".config" / "velkora").string());
+    }
+    if (geteuid() != 0) {
+        // A folder without write permission (the superuser writes everywhere).
+        ScopedEnv xdg("XDG_CONFIG_HOME", (root / "config").string());
+        fs::create_directories(root / "readonly");
+        fs::permissions(root / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(ProgramFiles::homeFolderFor((root / "readonly").string()),
+                  (root / "config" / "velkora").string());
+    }
+}
+
+TEST_F(ProgramFilesTest, VelkoraHomeOverridesBothAndIsCreated) {
+    const fs::path chosen = root / "practice" / "velkora";
+    ScopedEnv home("VELKORA_HOME", chosen.string());
+    ScopedEnv xdg("XDG_CONFIG_HOME", (root / "config").string());
+    const fs::path program = root / "bin";
+    fs::create_directories(program);
+    EXPECT_EQ(ProgramFiles::homeFolderFor(program.string()), chosen.string());
+    EXPECT_EQ(ProgramFiles::homeFolderFor((root / "missing").string()), chosen.string());
+    EXPECT_TRUE(fs::is_directory(chosen));
+
+    // Every file of the program is "velkora" + its extension in that folder.
+    EXPECT_EQ(ProgramFiles::homeFolder(), chosen.string());
+    EXPECT_EQ(ProgramFiles::programPath(".cfg"), (chosen / "velkora.cfg").string());
+    EXPECT_EQ(ProgramFiles::programPath(".12"), (chosen / "velkora.12").string());
+    EXPECT_EQ(ProgramFiles::programPath(".log"), (chosen / "velkora.log").string());
+}
+
+TEST_F(ProgramFilesTest, WithoutOverrideTheRunningProgramUsesItsOwnWritableFolder) {
+    ScopedEnv home("VELKORA_HOME", std::nullopt);
+    const std::string folder = ProgramFiles::executableFolder();
+    ASSERT_TRUE(fs::is_directory(folder));
+    if (access(folder.c_str(), W_OK) == 0) {
+        EXPECT_EQ(ProgramFiles::homeFolder(), folder);
+    }
+}
+
+} // namespace
