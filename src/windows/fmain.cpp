@@ -364,11 +364,13 @@ void TFmain1::buildMenus() {
     // stay visible and disabled.
     QMenu* file = MainMenu->addMenu(QStringLiteral("&File"));
     archive1 = item(file, "&Archive");
-    pending1 = item(file, "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L));
-    currentCreated1 = item(file, "&Created...", QKeySequence(Qt::CTRL | Qt::Key_G));
-    currentEntries1 = item(file, "&Entries...", QKeySequence(Qt::CTRL | Qt::Key_E));
     codes1 = item(file, "&Codes...");
     options1 = item(file, "&Settings...", {}, true);
+    // The work lists of the day.
+    QMenu* current = MainMenu->addMenu(QStringLiteral("&Current"));
+    pending1 = item(current, "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L));
+    currentCreated1 = item(current, "&Created...", QKeySequence(Qt::CTRL | Qt::Key_G));
+    currentEntries1 = item(current, "&Entries...", QKeySequence(Qt::CTRL | Qt::Key_E));
 
     QMenu* edit = MainMenu->addMenu(QStringLiteral("&Edit"));
     item(edit, "&Block", QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -565,9 +567,12 @@ void TFmain1::rebuildScheduleMenu() {
         QAction* action = viewMenu->addAction(qs(schedules[i].SCHEDULE_NAME));
         action->setCheckable(true);
         action->setChecked(schedules[i].SCHEDULE_ID == currentSchedule.SCHEDULE_ID);
-        // Ctrl+1, Ctrl+2, ... in list order.
-        if (i < 9)
-            action->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + static_cast<int>(i))));
+        // Ctrl+1, Ctrl+2, ... in list order; after Ctrl+9 the key codes run on
+        // (Ctrl+:, Ctrl+;, ...).
+        const int key = Qt::Key_1 + static_cast<int>(i);
+        if (key <= Qt::Key_AsciiTilde)
+            action->setShortcut(
+                QKeySequence(QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(key))));
         const int index = static_cast<int>(i);
         connect(action, &QAction::triggered, this,
                 [this, index] { guarded([&] { scheduleItemClick(index); }); });
@@ -1257,11 +1262,17 @@ void TFmain1::TimeLabelsDrawCell(QPainter& painter, int index, const QRect& rect
     if (index < 0 || index >= labelTexts.size())
         return;
     painter.setPen(Qt::black);
-    // A label wider than its cell is drawn smaller rather than cut.
+    // Labels wider than their cells are drawn smaller rather than cut, all
+    // in the same size.
     QFont labelFont = font();
     const QRect room = rect.adjusted(1, 0, -1, 0);
-    while (labelFont.pointSize() > 6 &&
-           QFontMetrics(labelFont).horizontalAdvance(labelTexts[index]) > room.width())
+    auto widest = [this](const QFont& f) {
+        int width = 0;
+        for (const QString& text : labelTexts)
+            width = std::max(width, QFontMetrics(f).horizontalAdvance(text));
+        return width;
+    };
+    while (labelFont.pointSize() > 6 && widest(labelFont) > room.width())
         labelFont.setPointSize(labelFont.pointSize() - 1);
     painter.setFont(labelFont);
     int flags = Qt::AlignCenter;

@@ -16,18 +16,37 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
+
+// Takes the pages the window opens in the browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
 
 namespace {
 
@@ -44,6 +63,7 @@ public:
         timer.start();
     }
     std::function<void(QMessageBox*)> onBox; // runs before the box is answered
+    bool yes = false;                        // Yes to questions instead of No
     std::vector<std::string> texts;
 
     bool saw(const std::string& part) const {
@@ -56,13 +76,14 @@ public:
 private:
     void answer() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == answered)
+        // A box is answered once; a new box may take the address of an old one.
+        if (!box || box->property("answered").toBool())
             return;
-        answered = box;
+        box->setProperty("answered", true);
         texts.push_back(box->text().toStdString());
         if (onBox)
             onBox(box);
-        QAbstractButton* button = box->button(QMessageBox::No);
+        QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
         if (!button)
             button = box->button(QMessageBox::Ok);
         if (!button && !box->buttons().isEmpty())
@@ -72,8 +93,33 @@ private:
     }
 
     QTimer timer;
-    QMessageBox* answered = nullptr;
 };
+
+// The middle of a unit on a row of the window's grid, in grid coordinates.
+QPoint unitPoint(const TFmain1& w, int row, int unit) {
+    const TRowGrid& g = *w.RowGrid;
+    const int along = g.FrameWidth() + unit * g.UnitWidth() + g.UnitWidth() / 2;
+    const int across =
+        g.FrameWidth() + g.RowLineWidth() * (row + 1) + g.RowHeight() * row + g.RowHeight() / 2;
+    return w.verticalView() ? QPoint(across, along) : QPoint(along, across);
+}
+
+// Pixels of an image area that pass a colour test.
+int countPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test) {
+    int n = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            n += test(image.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+bool isRed(QRgb c) {
+    return qRed(c) > 200 && qGreen(c) < 110 && qBlue(c) < 110;
+}
+
+bool isDark(QRgb c) {
+    return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80;
+}
 
 class PlannerWindowTest : public PlannerDatabaseTest {
 protected:
@@ -183,6 +229,20 @@ TEST_P(PlannerWindowTest, FirstRunSeedsAnEmptyDatabase) {
     EXPECT_TRUE(again.texts.empty());
     EXPECT_EQ(otherCount("schedules"), 1);
     EXPECT_EQ(otherCount("personal"), 20);
+}
+
+TEST_P(PlannerWindowTest, YesAfterTheFirstRunOpensTheHelpPage) {
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler("file", &browser, "open");
+    DialogAnswerer dialogs;
+    dialogs.yes = true;
+    start();
+    QApplication::processEvents();
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_TRUE(dialogs.saw("Do you wish to open a help page"));
+    ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(browser.opened[0].toLocalFile().toStdString(), helpPagePath());
+    EXPECT_EQ(otherCount("schedules"), 1);
 }
 
 TEST_P(PlannerWindowTest, PersonsWithoutScheduleRunOnTheBuiltInSchedule) {
@@ -476,6 +536,366 @@ TEST_P(PlannerWindowTest, TheHelpPageIsShippedWithTheProgram) {
     EXPECT_TRUE(html.contains("first start"));
 }
 
+TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
+    seedWeek();
+    addSchedule("second", 0, 7, 8, 18, 24);
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    struct Item {
+        QAction* action;
+        const char* menu;
+        const char* caption;
+        QKeySequence shortcut;
+        bool enabled;
+    };
+    const Item items[] = {
+        {w.archive1, "&File", "&Archive", {}, false},
+        {w.codes1, "&File", "&Codes...", {}, false},
+        {w.options1, "&File", "&Settings...", {}, true},
+        {w.pending1, "&Current", "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L), false},
+        {w.currentCreated1, "&Current", "&Created...", QKeySequence(Qt::CTRL | Qt::Key_G), false},
+        {w.currentEntries1, "&Current", "&Entries...", QKeySequence(Qt::CTRL | Qt::Key_E), false},
+        {w.schedule1, "&Edit", "&Schedule...", {}, false},
+        {w.viewWeek1, "&View", "&Week/Day", QKeySequence(Qt::CTRL | Qt::Key_W), true},
+        {w.viewVertical1, "&View", "Vert&ical", QKeySequence(Qt::CTRL | Qt::Key_I), true},
+        {w.viewCancelled1, "&View", "&Cancelled", QKeySequence(Qt::CTRL | Qt::Key_C), true},
+        {w.viewRefresh1, "&View", "&Refresh", QKeySequence(Qt::Key_F5), true},
+        {w.index1, "&Help", "&Index...", QKeySequence(Qt::Key_F1), true},
+        {w.debug1, "&Help", "&Debug", {}, true},
+        {w.about1, "&Help", "&About", {}, true},
+    };
+    for (const Item& item : items) {
+        ASSERT_NE(item.action, nullptr) << item.caption;
+        EXPECT_EQ(item.action->text().toStdString(), item.caption);
+        EXPECT_EQ(item.action->shortcut(), item.shortcut) << item.caption;
+        EXPECT_TRUE(item.action->isVisible()) << item.caption;
+        EXPECT_EQ(item.action->isEnabled(), item.enabled) << item.caption;
+        bool inMenu = false;
+        for (QAction* top : w.MainMenu->actions())
+            if (top->menu() && top->text() == item.menu)
+                inMenu = inMenu || top->menu()->actions().contains(item.action);
+        EXPECT_TRUE(inMenu) << item.caption << " is not in " << item.menu;
+    }
+    EXPECT_TRUE(w.debug1->isCheckable());
+
+    // The context-menu key opens the grid's popup at the grid's top-left corner.
+    w.move(100, 100);
+    QApplication::processEvents();
+    QTest::keyClick(&w, Qt::Key_Menu);
+    EXPECT_TRUE(w.PopupMenu->isVisible());
+    EXPECT_EQ(w.PopupMenu->pos(), w.RowGrid->mapToGlobal(QPoint(0, 0)));
+    w.PopupMenu->hide();
+
+    // The View menu: four fixed items, a separator, then the schedules by name
+    // with Ctrl+1, Ctrl+2, the current one checked.
+    auto scheduleItems = [&] {
+        const QList<QAction*> view = w.viewMenu->actions();
+        EXPECT_EQ(view.size(), 7);
+        EXPECT_TRUE(view.size() > 4 && view[4]->isSeparator());
+        return view.mid(5);
+    };
+    QList<QAction*> shown = scheduleItems();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0]->text(), "second");
+    EXPECT_EQ(shown[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_TRUE(shown[0]->isChecked());
+    EXPECT_EQ(shown[1]->text(), "week");
+    EXPECT_EQ(shown[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    EXPECT_FALSE(shown[1]->isChecked());
+    EXPECT_THAT(w.windowTitle().toStdString(), testing::EndsWith("] schedule: second"));
+
+    // Choosing the other schedule makes it current.
+    shown[1]->trigger();
+    EXPECT_EQ(currentSchedule.SCHEDULE_ID, week.SCHEDULE_ID);
+    EXPECT_EQ(w.windowTitle().toStdString(),
+              "Velkora v4.05 - [" + db().userName() + "] schedule: week");
+    shown = scheduleItems();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_FALSE(shown[0]->isChecked());
+    EXPECT_TRUE(shown[1]->isChecked());
+    EXPECT_EQ(employeeNames(), (std::vector<std::string>{"anna", "bert", "carl", "dora"}));
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_P(PlannerWindowTest, HelpDebugAndAboutAnswerFromTheHelpMenu) {
+    seedWeek();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler("file", &browser, "open");
+    w.index1->trigger();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_F1);
+    QDesktopServices::unsetUrlHandler("file");
+    // The shipped page, once per request.
+    ASSERT_EQ(browser.opened.size(), 2u);
+    for (const QUrl& url : browser.opened) {
+        ASSERT_TRUE(url.isLocalFile());
+        EXPECT_EQ(url.toLocalFile().toStdString(), helpPagePath());
+    }
+    EXPECT_TRUE(QFile::exists(browser.opened[0].toLocalFile()));
+
+    w.about1->trigger();
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_EQ(dialogs.texts[0], "Velkora v4.05");
+
+    w.debug1->trigger();
+    EXPECT_TRUE(w.debug1->isChecked());
+    EXPECT_TRUE(tracing);
+    w.debug1->trigger();
+    EXPECT_FALSE(w.debug1->isChecked());
+    EXPECT_FALSE(tracing);
+    ASSERT_EQ(dialogs.texts.size(), 3u);
+    EXPECT_EQ(dialogs.texts[1], "Tracing to: " + Exceptions::logPath());
+    EXPECT_EQ(dialogs.texts[2], "Debug mode disabled");
+}
+
+TEST_P(PlannerWindowTest, TheWheelScrollsTheRowsOrMovesTheDate) {
+    seedWeek();
+    for (int k = 0; k < 8; ++k) {
+        staff.push_back(addPerson("extra" + std::to_string(k)));
+        insertEmployee(writer, week.SCHEDULE_ID, staff.back());
+    }
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    config.rows = 4;
+    w.setCurrentDate(planDay(8));
+    QApplication::processEvents();
+    ASSERT_EQ(w.RowGrid->GetRowCount(), 12);
+    // Four rows fill the box; twelve rows make the grid longer, and the units
+    // share the width left of the vertical scroll bar.
+    const int f = w.RowGrid->FrameWidth();
+    const int l = w.RowGrid->RowLineWidth();
+    EXPECT_EQ(w.RowGrid->RowHeight(), (w.ScrollBox->height() - 2 * f - l * 5) / 4);
+    EXPECT_EQ(w.RowGrid->height(), w.RowGrid->RowHeight() * 12 + l * 13 + 2 * f);
+    const int scrollBar = w.ScrollBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(w.RowGrid->UnitWidth(),
+              (w.ScrollBox->width() - scrollBar - 120 - f - 2 * f) / w.RowGrid->Units());
+    QScrollBar* bar = w.ScrollBox->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int page = 3 * (w.RowGrid->RowHeight() + w.RowGrid->RowLineWidth());
+    auto wheel = [&](int delta) {
+        const QPointF at = QPointF(w.RowGrid->rect().center());
+        QWheelEvent event(at, w.RowGrid->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.ScrollBox->viewport(), &event);
+        return event.isAccepted();
+    };
+    // Horizontal: a notch pages the rows like Page Up / Page Down.
+    EXPECT_TRUE(wheel(-120));
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), page));
+    EXPECT_TRUE(wheel(120));
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(&w, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), page));
+    QTest::keyClick(&w, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_DOUBLE_EQ(w.currentDate(), planDay(8));
+
+    // When all rows fit, the units take the box's full width.
+    config.rows = 12;
+    w.refreshGrid();
+    EXPECT_EQ(w.RowGrid->UnitWidth(),
+              (w.ScrollBox->width() - 120 - f - 2 * f) / w.RowGrid->Units());
+    config.rows = 4;
+    w.refreshGrid();
+
+    // Vertical: a notch is a day, over the hidden weekend.
+    w.viewVertical1->setChecked(true);
+    w.viewVertical1Click();
+    EXPECT_TRUE(wheel(-120));
+    EXPECT_DOUBLE_EQ(w.currentDate(), planDay(9));
+    EXPECT_TRUE(wheel(120));
+    EXPECT_TRUE(wheel(120));
+    EXPECT_DOUBLE_EQ(w.currentDate(), planDay(5));
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_P(PlannerWindowTest, TheTimerRefreshesOnlyWhenAutoRefreshIsOn) {
+    seedWeek();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    EXPECT_EQ(w.Timer1->interval(), 60000);
+    EXPECT_TRUE(w.Timer1->isActive());
+    w.setCurrentDate(planDay(8));
+    {
+        Query other;
+        QueryLink link(second(), other);
+        Entry entry;
+        entry.EMPLOYEE_ID = staff[0];
+        entry.DATE_FROM = planDay(8, 9);
+        entry.DATE_UNTIL = planDay(8, 10);
+        entry.DATE_DIFF = entry.DATE_UNTIL - entry.DATE_FROM;
+        insertEntry(other, entry);
+        second().commit();
+    }
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    config.autoRefresh = false;
+    w.Timer1Timer();
+    EXPECT_TRUE(w.RowGrid->Cells(0).empty());
+    config.autoRefresh = true;
+    w.setEnabled(false);
+    w.Timer1Timer();
+    EXPECT_TRUE(w.RowGrid->Cells(0).empty());
+    w.setEnabled(true);
+    w.Timer1Timer();
+    EXPECT_EQ(w.RowGrid->Cells(0).size(), 1u);
+}
+
+TEST_P(PlannerWindowTest, TheEntryTextAndTheHintFollowThePointer) {
+    seedWeek();
+    const std::string app = addApp(smith, 0x80FF00, "checkup");
+    addEntry(staff[0], planDay(8, 9), planDay(8, 10), app);
+    writer.execSQL("update personal set TELEPHONE='555-1',TELEPHONE2='555-2' where PERSONAL_ID=" +
+                       staff[1],
+                   25);
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    w.setCurrentDate(planDay(8));
+    // A selected empty range 10:00-11:00 on the third row, a red one on the fourth.
+    Cell range;
+    range.entry.EMPLOYEE_ID = staff[2];
+    range.entry.DATE_FROM = planDay(8, 10);
+    range.entry.DATE_UNTIL = planDay(8, 11);
+    range.entry.ScheduleId = week.SCHEDULE_ID;
+    range.Selected = true;
+    w.cells().selection.insert(range);
+    Cell red = range;
+    red.entry.EMPLOYEE_ID = staff[3];
+    red.Changed = true;
+    w.cells().selection.insert(red);
+    w.refreshGrid();
+
+    auto point = [&](int row, int unit) {
+        TCellState state = csNone;
+        const QPoint at = unitPoint(w, row, unit);
+        w.RowGrid->MouseToCell(at.x(), at.y(), state);
+        EXPECT_NE(state, csNone);
+        EXPECT_NE(state, csEmpty) << "no cell at row " << row << ", unit " << unit;
+        return at;
+    };
+    // Over the entry (09:00 is unit 2 of half hours from 08:00): its text, no hint.
+    QTest::mouseMove(w.RowGrid, point(0, 2));
+    const std::string expected =
+        config.info ? "Leeds / Smith / checkup" : "Smith / Leeds / checkup";
+    EXPECT_EQ(w.EntryText->text().toStdString(), expected);
+    EXPECT_TRUE(w.RowGrid->toolTip().isEmpty());
+    // Over the selected range: the hint to schedule it; not over a red one.
+    QTest::mouseMove(w.RowGrid, point(2, 4));
+    EXPECT_EQ(w.RowGrid->toolTip().toStdString(), "double-click to schedule");
+    EXPECT_EQ(w.EntryText->text().toStdString(), "");
+    QTest::mouseMove(w.RowGrid, point(3, 4));
+    EXPECT_TRUE(w.RowGrid->toolTip().isEmpty());
+    // Over a name: the employee's telephone numbers.
+    QTest::mouseMove(w.EmplRows, w.EmplRows->CellRect(1).center());
+    EXPECT_EQ(w.EntryText->text().toStdString(), "bert (555-1/555-2)");
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_P(PlannerWindowTest, TheEmployeeColumnMarksBusyNamesAndTheDropPlace) {
+    seedWeek();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    w.setCurrentDate(planDay(8));
+    // A person who is no employee, shown for a selected range of this schedule.
+    Cell range;
+    range.entry.EMPLOYEE_ID = jones;
+    range.entry.DATE_FROM = planDay(8, 10);
+    range.entry.DATE_UNTIL = planDay(8, 11);
+    range.entry.ScheduleId = week.SCHEDULE_ID;
+    range.Selected = true;
+    w.cells().selection.insert(range);
+    w.cells().busy.insert(staff[1]);
+    w.refreshGrid();
+    ASSERT_EQ(employeeNames(), (std::vector<std::string>{"anna", "bert", "carl", "dora", "Jones"}));
+    auto cell = [&](int index) { return w.EmplRows->CellRect(index); };
+    auto image = [&] { return w.EmplRows->grab().toImage(); };
+
+    QImage column = image();
+    EXPECT_EQ(countPixels(column, cell(0), isRed), 0);
+    EXPECT_GT(countPixels(column, cell(1), isRed), 0) << "busy name not red";
+    const QPoint free1(cell(1).right() - 2, cell(1).center().y());
+    EXPECT_EQ(column.pixel(free1), qRgb(255, 255, 255));
+    const QPoint free4(cell(4).right() - 2, cell(4).center().y());
+    EXPECT_TRUE(isRed(column.pixel(free4))) << "a row kept for a selection is red";
+
+    // Dragging the third name: the mark shows where it will go.
+    auto edge = [](const QRect& r, bool bottom) {
+        return bottom ? QRect(r.left(), r.bottom() - 1, r.width(), 2)
+                      : QRect(r.left(), r.top(), r.width(), 2);
+    };
+    QTest::mousePress(w.EmplRows, Qt::LeftButton, {}, cell(2).center());
+    QTest::mouseMove(w.EmplRows, cell(0).center());
+    column = image();
+    EXPECT_GT(countPixels(column, edge(cell(0), false), isDark), 0);
+    EXPECT_EQ(countPixels(column, edge(cell(0), true), isDark), 0);
+    QTest::mouseMove(w.EmplRows, cell(3).center());
+    column = image();
+    EXPECT_GT(countPixels(column, edge(cell(3), true), isDark), 0);
+    EXPECT_EQ(countPixels(column, edge(cell(3), false), isDark), 0);
+    EXPECT_EQ(countPixels(column, edge(cell(0), false), isDark), 0);
+    // Back on its own name and released: nothing moves.
+    QTest::mouseMove(w.EmplRows, cell(2).center());
+    EXPECT_FALSE(w.reordering);
+    QTest::mouseRelease(w.EmplRows, Qt::LeftButton, {}, cell(2).center());
+    EXPECT_EQ(employeeNames(), (std::vector<std::string>{"anna", "bert", "carl", "dora", "Jones"}));
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_P(PlannerWindowTest, DatesStayWithinTheYears2000To2999) {
+    seedWeek();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    config.days = 5;
+    w.Refresh();
+    const double firstDay = DateTime::encodeDate(2000, 1, 3); // the first Monday of 2000
+    w.setCurrentDate(snapToWeek(DateTime::encodeDate(1999, 6, 1), w.currentDate()));
+    EXPECT_DOUBLE_EQ(w.currentDate(), firstDay);
+    QTest::keyClick(&w, Qt::Key_Left);
+    EXPECT_DOUBLE_EQ(w.currentDate(), firstDay);
+    EXPECT_EQ(w.timeLabelTexts().front().toStdString(),
+              DateTime::formatDateTime("ddd','d", firstDay));
+
+    // 2999-12-31 is a Tuesday: the week view ends on it.
+    const double lastDay = DateTime::encodeDate(2999, 12, 31);
+    w.setCurrentDate(snapToWeek(DateTime::encodeDate(3000, 2, 1), w.currentDate()));
+    EXPECT_DOUBLE_EQ(w.currentDate(), DateTime::encodeDate(2999, 12, 25));
+    ASSERT_EQ(w.timeLabelTexts().size(), 5);
+    EXPECT_EQ(w.timeLabelTexts().back().toStdString(),
+              DateTime::formatDateTime("ddd','d", lastDay));
+    QTest::keyClick(&w, Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(w.currentDate(), DateTime::encodeDate(2999, 12, 25));
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_P(PlannerWindowTest, AFailedFirstRunLeavesNothingBehind) {
+    window = std::make_unique<TFmain1>(testDatabase().connectionString());
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1100, 640);
+    window->commit();
+    {
+        Query other;
+        QueryLink link(second(), other);
+        other.execSQL("drop table codes", 25);
+        second().commit();
+    }
+    DialogAnswerer dialogs;
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs.saw("Could not insert default records."));
+    EXPECT_FALSE(dialogs.saw("first time"));
+    EXPECT_EQ(otherCount("schedules"), 0);
+    EXPECT_EQ(otherCount("personal"), 0);
+    EXPECT_EQ(otherCount("employees"), 0);
+    EXPECT_FALSE(window->isChanged());
+    tracing = false; // the central handler switched it on
+}
+
 VELKORA_INSTANTIATE_ENGINES(PlannerWindowTest);
 
 // Moving employees renumbers the ones in between.
@@ -537,3 +957,5 @@ TEST_P(EmployeeOrderTest, MovesAndRenumbers) {
 VELKORA_INSTANTIATE_ENGINES(EmployeeOrderTest);
 
 } // namespace
+
+#include "fmain_test.moc"

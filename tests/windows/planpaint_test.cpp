@@ -105,4 +105,50 @@ TEST(RowLines, DaySeparatorsFallOnMultiplesOfTheShownUnits) {
     EXPECT_GT(red10, 5);
 }
 
+TEST(RowLines, LabelBoundariesAndTicks) {
+    // Twelve units with a label every four: day view marks label boundaries
+    // with a dotted line into the row below, week view (one day of twelve
+    // units) with a full line across the row line only.
+    struct Case {
+        bool week;
+        int x;           // unit boundary
+        int darkInLine;  // minimum dark pixels inside the row line (y 1..8)
+        bool reachesRow; // dark pixels below the row line
+    };
+    const Case cases[] = {
+        {false, 4, 1, true}, {false, 8, 1, true}, {false, 3, 1, false},
+        {true, 4, 8, false}, {true, 8, 8, false}, {true, 3, 1, false},
+    };
+    for (const Case& c : cases) {
+        PlanPaint::RowLineView view;
+        view.units = 12;
+        view.unitWidth = 10;
+        view.frameWidth = 1;
+        view.rowLineWidth = 8;
+        view.rowHeight = 20;
+        view.shownPerDay = 12;
+        view.unitsPerLabel = 4;
+        view.week = c.week;
+        view.rowLineColor = PlanPaint::color(0xDAC09B);
+        QImage image(130, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            PlanPaint::drawRowLine(painter, QRect(1, 1, 120, 8), view);
+        }
+        const int x = 1 + c.x * 10;
+        auto dark = [&](int from, int to) {
+            int n = 0;
+            for (int y = from; y <= to; ++y)
+                n += qGray(image.pixel(x, y)) < 60 ? 1 : 0;
+            return n;
+        };
+        EXPECT_GE(dark(1, 8), c.darkInLine) << c.week << " " << c.x;
+        EXPECT_EQ(dark(10, 28) > 0, c.reachesRow) << c.week << " " << c.x;
+        // Never red outside a day boundary.
+        for (int y = 1; y < 29; ++y)
+            EXPECT_NE(QColor(image.pixel(x, y)), PlanPaint::color(0x0000FF));
+    }
+}
+
 } // namespace
