@@ -6,6 +6,7 @@
 
 #include "app/exceptions.h"
 #include "app/messages.h"
+#include "support/widgetsenvironment.h"
 #include "windows/fmain.h"
 
 #include <gtest/gtest.h>
@@ -27,24 +28,9 @@
 namespace {
 
 // The program's own application object, so that its hook is the one tested.
-class ApplicationEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<VelkoraApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "velkora";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<VelkoraApplication> app_;
-};
 
 [[maybe_unused]] testing::Environment* const application =
-    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+    testing::AddGlobalTestEnvironment(new ApplicationEnvironment<VelkoraApplication>);
 
 struct SeenBox {
     std::string caption;

@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 
 #include "../platform/smtplistener.h"
+#include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -27,24 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// One QApplication for the whole program, so that the real message boxes run.
-class WidgetsEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-        QApplication::setApplicationName("Velkora");
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "exceptions_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
 
 [[maybe_unused]] testing::Environment* const widgets =
     testing::AddGlobalTestEnvironment(new WidgetsEnvironment);

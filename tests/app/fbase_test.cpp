@@ -11,6 +11,7 @@
 #include "records/clients.h"
 #include "records/tracks.h"
 #include "support/testdatabase.h"
+#include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -31,27 +32,20 @@
 
 namespace {
 
-class WidgetsEnvironment : public testing::Environment {
+// The settings (administrator name) live in a folder of the test's own.
+class FrameEnvironment : public WidgetsEnvironment {
 public:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The settings (administrator name) live in a folder of the test's own.
         setenv("VELKORA_HOME", home_.path().toLocal8Bit().constData(), 1);
-        app_ = std::make_unique<QApplication>(argc_, argv_);
+        WidgetsEnvironment::SetUp();
     }
-    void TearDown() override { app_.reset(); }
 
 private:
-    int argc_ = 1;
-    char name_[8] = "test";
-    char* argv_[2] = {name_, nullptr};
     QTemporaryDir home_;
-    std::unique_ptr<QApplication> app_;
 };
 
 [[maybe_unused]] testing::Environment* const widgets =
-    testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+    testing::AddGlobalTestEnvironment(new FrameEnvironment);
 
 // ---------------------------------------------------------------- free helpers
 

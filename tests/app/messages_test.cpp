@@ -1,6 +1,7 @@
 #include "app/messages.h"
 
 #include "app/exceptions.h"
+#include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,6 @@
 #include <memory>
 
 namespace {
-
-class WidgetsEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "messages_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
 
 [[maybe_unused]] testing::Environment* const widgets =
     testing::AddGlobalTestEnvironment(new WidgetsEnvironment);

@@ -1,6 +1,7 @@
 // The page control under the offscreen platform: vetoes and the tab under the pointer.
 
 #include "controls/rowcontrol.h"
+#include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,6 @@
 #include <vector>
 
 namespace {
-
-class WidgetsEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[8] = "test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
 
 [[maybe_unused]] testing::Environment* const widgets =
     testing::AddGlobalTestEnvironment(new WidgetsEnvironment);

@@ -3,6 +3,7 @@
 
 #include "app/exceptions.h"
 #include "controls/rowgrid.h"
+#include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,6 @@
 namespace {
 
 // One application for the whole program, gone before the program ends.
-class WidgetsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-
-private:
-    int argc = 1;
-    char name[12] = "rowgrid";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
 
 [[maybe_unused]] ::testing::Environment* const widgets =
     ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);

@@ -3,6 +3,7 @@
 
 #include "app/exceptions.h"
 #include "controls/rowgrid.h"
+#include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -61,30 +62,9 @@ public:
 };
 
 // One application for the whole program, gone before the program ends.
-class WidgetsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<CatchingApplication>(argc, argv);
-        application = app.get();
-    }
-    void TearDown() override {
-        application = nullptr;
-        app.reset();
-    }
-
-    static inline CatchingApplication* application = nullptr;
-
-private:
-    int argc = 1;
-    char name[12] = "rowgrid";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<CatchingApplication> app;
-};
 
 [[maybe_unused]] ::testing::Environment* const widgets =
-    ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment<CatchingApplication>);
 
 std::string describe(const RowCell& c) {
     return std::to_string(c.Row) + "," + std::to_string(c.Start) + "," + std::to_string(c.Units);
@@ -628,7 +608,7 @@ TEST_P(RowGridMouseTest, TurningTheRowsDuringARangeTurnsItsCursor) {
 }
 
 TEST_P(RowGridMouseTest, CopyKeepingThePayloadRaisesThroughTheEventDelivery) {
-    CatchingApplication& app = *WidgetsEnvironment::application;
+    CatchingApplication& app = *ApplicationEnvironment<CatchingApplication>::current;
     app.caught.clear();
     // A grid of its own, made while the bookkeeping Qt leaves behind for it
     // is not counted; laid out as the fixture's, so its positions hold.

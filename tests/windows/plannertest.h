@@ -9,6 +9,7 @@
 #include "records/clients.h"
 #include "records/tracks.h"
 #include "support/testdatabase.h"
+#include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,6 @@
 
 #include <memory>
 #include <string>
-
-class WidgetsEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-        QApplication::setApplicationName("Velkora");
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "planner_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
 
 // A database with the tables, a query for the writers and the program-wide
 // lists reset.
