@@ -6,6 +6,7 @@
 
 #include "app/exceptions.h"
 #include "app/messages.h"
+#include "support/dialoganswerer.h"
 #include "support/widgetsenvironment.h"
 #include "windows/fmain.h"
 
@@ -31,54 +32,6 @@ namespace {
 
 [[maybe_unused]] testing::Environment* const application =
     testing::AddGlobalTestEnvironment(new ApplicationEnvironment<VelkoraApplication>);
-
-struct SeenBox {
-    std::string caption;
-    std::string text;
-    QMessageBox::Icon icon;
-};
-
-// Plays the user: answers every modal message box with the next scripted
-// button and records it; a box beyond the script is counted and closed.
-class DialogAnswerer {
-public:
-    explicit DialogAnswerer(std::vector<QMessageBox::StandardButton> answers)
-        : answers_(std::move(answers)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
-        timer_.start(5);
-    }
-
-    std::vector<SeenBox> seen;
-    int unexpected = 0;
-
-private:
-    void answer() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box == answered_.data())
-            return;
-        answered_ = box;
-        seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon()});
-        QAbstractButton* button =
-            next_ < answers_.size() ? box->button(answers_[next_++]) : nullptr;
-        if (!button) {
-            ++unexpected;
-            button = box->buttons().front();
-        }
-        button->click();
-    }
-
-    std::vector<QMessageBox::StandardButton> answers_;
-    std::size_t next_ = 0;
-    QPointer<QMessageBox> answered_;
-    QTimer timer_;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A window of the start-up sequence that writes its making and its end into
 // a shared journal.

@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 
 #include "../platform/smtplistener.h"
+#include "support/dialoganswerer.h"
 #include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
@@ -32,63 +33,7 @@ namespace {
 [[maybe_unused]] testing::Environment* const widgets =
     testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
 
-struct SeenBox {
-    std::string caption;
-    std::string text;
-    QMessageBox::Icon icon;
-    QMessageBox::StandardButtons buttons;
-};
-
-// Plays the user: every modal message box that opens is recorded and answered
-// with the next scripted button. A box beyond the script counts as unexpected
-// and is closed with its first button, so a faulty test cannot hang.
-class DialogAnswerer {
-public:
-    explicit DialogAnswerer(std::vector<QMessageBox::StandardButton> answers,
-                            std::function<void()> whileShown = {})
-        : answers_(std::move(answers)), whileShown_(std::move(whileShown)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
-        timer_.start(5);
-    }
-
-    std::vector<SeenBox> seen;
-    int unexpected = 0;
-
-private:
-    void answer() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box == answered_.data())
-            return;
-        answered_ = box;
-        seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon(),
-                        box->standardButtons()});
-        if (whileShown_)
-            whileShown_();
-        QAbstractButton* button = nullptr;
-        if (next_ < answers_.size())
-            button = box->button(answers_[next_++]);
-        if (!button) {
-            ++unexpected;
-            button = box->buttons().front();
-        }
-        button->click();
-    }
-
-    std::vector<QMessageBox::StandardButton> answers_;
-    std::size_t next_ = 0;
-    std::function<void()> whileShown_;
-    QPointer<QMessageBox> answered_;
-    QTimer timer_;
-};
-
 const std::string title = "Velkora v4.05 test";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The texts of the log's lines without their "|date|time| " prefix.
 std::vector<std::string> logTexts(const std::string& log) {
