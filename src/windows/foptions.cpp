@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <span>
 
 TFoptions1* Foptions1 = nullptr;
 
@@ -114,6 +115,19 @@ const BoxBinding generalBoxes[] = {
      &GeneralSettings::invoice, false},
 };
 
+// Makes the boxes of a group, two to a line, from grid position `first` on.
+void addBoxes(TFoptions1& window, QGridLayout* grid, QWidget* group,
+              std::span<const BoxBinding> boxes, int first) {
+    int index = first;
+    for (const BoxBinding& b : boxes) {
+        auto* box = new TFixedCheckBox(QString::fromUtf8(b.caption), group);
+        box->setObjectName(b.objectName);
+        window.*b.box = box;
+        grid->addWidget(box, index / 2, index % 2);
+        ++index;
+    }
+}
+
 QLineEdit* numberEdit(const char* name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -181,14 +195,7 @@ void TFoptions1::buildLayout() {
     auto* scheduleGroup = new QGroupBox(QStringLiteral("schedule settings"));
     auto* scheduleGrid = new QGridLayout(scheduleGroup);
     scheduleGrid->setVerticalSpacing(2);
-    int index = 0;
-    for (const BoxBinding& b : scheduleBoxes) {
-        auto* box = new TFixedCheckBox(QString::fromUtf8(b.caption), scheduleGroup);
-        box->setObjectName(b.objectName);
-        this->*b.box = box;
-        scheduleGrid->addWidget(box, index / 2, index % 2);
-        ++index;
-    }
+    addBoxes(*this, scheduleGrid, scheduleGroup, scheduleBoxes, 0);
 
     // general settings
     auto* generalGroup = new QGroupBox(QStringLiteral("general settings"));
@@ -197,14 +204,7 @@ void TFoptions1::buildLayout() {
     ScheduleBox = new TFixedCheckBox(QStringLiteral("make current schedule default"), generalGroup);
     ScheduleBox->setObjectName(QStringLiteral("ScheduleBox"));
     generalGrid->addWidget(ScheduleBox, 0, 0);
-    index = 1;
-    for (const BoxBinding& b : generalBoxes) {
-        auto* box = new TFixedCheckBox(QString::fromUtf8(b.caption), generalGroup);
-        box->setObjectName(b.objectName);
-        this->*b.box = box;
-        generalGrid->addWidget(box, index / 2, index % 2);
-        ++index;
-    }
+    addBoxes(*this, generalGrid, generalGroup, generalBoxes, 1);
 
     // values
     auto* values = new QGroupBox(QStringLiteral("values"));

@@ -145,6 +145,27 @@ protected:
         return *window;
     }
 
+    // A second workstation runs a statement and commits it.
+    void otherCommits(const std::string& sql) {
+        Query other;
+        QueryLink link(second(), other);
+        other.execSQL(sql, 25);
+        second().commit();
+    }
+
+    // A second workstation blocks time on an employee's row.
+    void otherBlocks(const std::string& employee, TDateTime from, TDateTime until) {
+        Query other;
+        QueryLink link(second(), other);
+        Entry entry;
+        entry.EMPLOYEE_ID = employee;
+        entry.DATE_FROM = from;
+        entry.DATE_UNTIL = until;
+        entry.DATE_DIFF = entry.DATE_UNTIL - entry.DATE_FROM;
+        insertEntry(other, entry);
+        second().commit();
+    }
+
     // A second workstation's count of rows.
     int otherCount(const std::string& table, const std::string& where = {}) {
         Query check;
@@ -385,17 +406,7 @@ TEST_P(PlannerWindowTest, TheTimerRefreshesWhatAnotherWorkstationCommitted) {
     TFmain1& w = start();
     w.setCurrentDate(planDay(8));
     ASSERT_TRUE(w.RowGrid->Cells(1).empty());
-    {
-        Query other;
-        QueryLink link(second(), other);
-        Entry entry;
-        entry.EMPLOYEE_ID = staff[1];
-        entry.DATE_FROM = planDay(9, 9);
-        entry.DATE_UNTIL = planDay(9, 10);
-        entry.DATE_DIFF = entry.DATE_UNTIL - entry.DATE_FROM;
-        insertEntry(other, entry);
-        second().commit();
-    }
+    otherBlocks(staff[1], planDay(9, 9), planDay(9, 10));
     w.activateWindow();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(config.autoRefresh);
@@ -510,12 +521,7 @@ TEST_P(PlannerWindowTest, RefreshFailuresCarryTheirReason) {
     DialogAnswerer dialogs;
     TFmain1& w = start();
     w.commit();
-    {
-        Query other;
-        QueryLink link(second(), other);
-        other.execSQL("drop table entries", 25);
-        second().commit();
-    }
+    otherCommits("drop table entries");
     try {
         w.refreshGrid();
         ADD_FAILURE() << "no failure";
@@ -721,17 +727,7 @@ TEST_P(PlannerWindowTest, TheTimerRefreshesOnlyWhenAutoRefreshIsOn) {
     EXPECT_EQ(w.Timer1->interval(), 60000);
     EXPECT_TRUE(w.Timer1->isActive());
     w.setCurrentDate(planDay(8));
-    {
-        Query other;
-        QueryLink link(second(), other);
-        Entry entry;
-        entry.EMPLOYEE_ID = staff[0];
-        entry.DATE_FROM = planDay(8, 9);
-        entry.DATE_UNTIL = planDay(8, 10);
-        entry.DATE_DIFF = entry.DATE_UNTIL - entry.DATE_FROM;
-        insertEntry(other, entry);
-        second().commit();
-    }
+    otherBlocks(staff[0], planDay(8, 9), planDay(8, 10));
     w.activateWindow();
     QApplication::setActiveWindow(&w);
     config.autoRefresh = false;
@@ -878,12 +874,7 @@ TEST_P(PlannerWindowTest, AFailedFirstRunLeavesNothingBehind) {
     window->setWindowState(Qt::WindowNoState);
     window->resize(1100, 640);
     window->commit();
-    {
-        Query other;
-        QueryLink link(second(), other);
-        other.execSQL("drop table codes", 25);
-        second().commit();
-    }
+    otherCommits("drop table codes");
     DialogAnswerer dialogs;
     window->show();
     QApplication::processEvents();
