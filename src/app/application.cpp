@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 
 #include <QMessageBox>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "app/basetools.h"
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "app/configfile.h"
 
 #include "app/basetools.h"
-#include "app/exceptions.h"
-#include "app/messages.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
 #include "platform/programfiles.h"
 #include "records/codes.h"
 

@@ -1,6 +1,6 @@
 #include "app/fbase.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "data/query.h"
 #include "platform/programfiles.h"
 #include "platform/settings.h"

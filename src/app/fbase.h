@@ -7,7 +7,7 @@
 // state shared by the windows is defined here too.
 
 #include "app/basetools.h"
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 #include "data/odbc.h"
 #include "records/clients.h"
 #include "records/tracks.h"

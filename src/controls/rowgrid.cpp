@@ -1,6 +1,6 @@
 #include "controls/rowgrid.h"
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

@@ -1,6 +1,6 @@
 #include "data/dialect.h"
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 
 #include <cctype>
 

@@ -14,6 +14,39 @@ Odbc* database = nullptr;
 
 namespace {
 
+// The central error handler keeps the connection away from timers while its
+// dialogs run (nested handlers keep the outermost detach) and closes it when
+// the user chooses to end the program.
+Odbc* detachedDatabase = nullptr;
+int detachDepth = 0;
+
+const bool connectionHandlingInstalled = [] {
+    Exceptions::setConnectionHandling({
+        [] {
+            if (detachDepth++ == 0) {
+                detachedDatabase = database;
+                database = nullptr;
+            }
+        },
+        [] {
+            if (detachDepth > 0 && --detachDepth == 0)
+                database = detachedDatabase;
+        },
+        [] {
+            Odbc* connection = database ? database : detachedDatabase;
+            if (!connection)
+                return;
+            try {
+                connection->rollback();
+            } catch (...) {
+                // The program ends anyway; an unfinished change is dropped by the server.
+            }
+            connection->disconnect();
+        },
+    });
+    return true;
+}();
+
 // Room for 255 characters of UTF-8 and the terminating zero.
 constexpr SQLSMALLINT infoBufferSize = 255 * 4 + 1;
 

@@ -14,7 +14,7 @@
 //               error instead of freezing the window); commit/rollback end the
 //               transaction through SQLEndTran.
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 #include "data/dialect.h"
 
 #include <sql.h>

@@ -7,7 +7,7 @@
 // document id, a text from a grid) is refused before it can change what a
 // statement does.
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 
 #include <source_location>
 #include <string>

@@ -1,7 +1,7 @@
 #include "windows/fmain.h"
 
 #include "app/configfile.h"
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "data/connectionsetting.h"
 #include "data/schema.h"
 #include "platform/programfiles.h"

@@ -1,6 +1,6 @@
 #include "windows/foptions.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "controls/fixedcheckbox.h"
 #include "records/codes.h"
 

@@ -2,7 +2,7 @@
 // The planner's selection store: copies of the selected cells kept in a fixed
 // number of buckets, keyed by employee and time span.
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 
 #include <cstddef>
 #include <functional>

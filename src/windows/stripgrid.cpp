@@ -1,6 +1,6 @@
 #include "windows/stripgrid.h"
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "windows/unitmap.h"
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include "app/application.h"
 
-#include "app/exceptions.h"
-#include "app/messages.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
 #include "support/dialoganswerer.h"
 #include "support/widgetsenvironment.h"
 #include "windows/fmain.h"

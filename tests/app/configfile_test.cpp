@@ -1,7 +1,7 @@
 // The configuration files on real files in a temporary home folder.
 
 #include "app/configfile.h"
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 
 #include <gtest/gtest.h>
 

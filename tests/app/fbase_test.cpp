@@ -4,7 +4,7 @@
 
 #include "app/fbase.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "data/query.h"
 #include "data/schema.h"
 #include "platform/datetime.h"

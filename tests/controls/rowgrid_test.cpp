@@ -1,7 +1,7 @@
 // The planner grid's rows, properties and painting, on a real widget under the
 // offscreen platform.
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 #include "controls/rowgrid.h"
 #include "support/widgetsenvironment.h"
 

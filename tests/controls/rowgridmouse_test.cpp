@@ -1,7 +1,7 @@
 // Mouse gestures of the planner grid with real mouse events on a real widget
 // under the offscreen platform, in both orientations.
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 #include "controls/rowgrid.h"
 #include "support/widgetsenvironment.h"
 

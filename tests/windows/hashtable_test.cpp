@@ -1,7 +1,7 @@
 // The selection store and the cell key: equality in rounded minutes, the
 // bucket order of getAll, reHash and deselect with their program errors.
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 #include "platform/datetime.h"
 #include "windows/cell.h"
 #include "windows/hashtable.h"

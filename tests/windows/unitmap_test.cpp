@@ -1,6 +1,6 @@
 // Date <-> grid unit conversions over a table of schedules and views.
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 #include "platform/datetime.h"
 #include "windows/unitmap.h"
 

@@ -4,6 +4,7 @@
 // temporary error file and the error report mail.
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,17 @@ public:
 extern bool tracing;
 
 namespace Exceptions {
+
+// What the central handler does with the program's connection, given by the
+// connection itself: detach keeps it away from timers while the handler's
+// dialogs run, reattach puts it back, close drops the open change and
+// disconnects before the program ends.
+struct ConnectionHandling {
+    std::function<void()> detach;
+    std::function<void()> reattach;
+    std::function<void()> close;
+};
+void setConnectionHandling(ConnectionHandling handling);
 
 // The central handler: every failure that reaches the user passes here.
 // A UserException shows its message; an OleException shows "Macro: " and its

@@ -1,6 +1,6 @@
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "data/odbc.h"
 #include "data/query.h"
 #include "platform/programfiles.h"

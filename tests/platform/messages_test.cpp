@@ -1,6 +1,6 @@
-#include "app/messages.h"
+#include "platform/messages.h"
 
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 #include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
-#include "app/exceptions.h"
+#include "platform/exceptions.h"
 
-#include "app/messages.h"
-#include "data/odbc.h"
+#include "platform/messages.h"
 #include "platform/mail.h"
 #include "platform/programfiles.h"
 #include "platform/settings.h"
@@ -52,6 +51,11 @@ struct Reporting {
     std::string lastErrorFile;
     bool terminating = false;
 };
+
+ConnectionHandling& connectionHandling() {
+    static ConnectionHandling handling;
+    return handling;
+}
 
 Reporting& state() {
     static Reporting reporting;
@@ -141,13 +145,16 @@ void bringActiveWindowToFront() {
 // dialogs run their modal loop; puts it back when the dialogs are done.
 class DetachedConnection {
 public:
-    DetachedConnection() : kept_(database) { database = nullptr; }
-    ~DetachedConnection() { database = kept_; }
+    DetachedConnection() {
+        if (connectionHandling().detach)
+            connectionHandling().detach();
+    }
+    ~DetachedConnection() {
+        if (connectionHandling().reattach)
+            connectionHandling().reattach();
+    }
     DetachedConnection(const DetachedConnection&) = delete;
     DetachedConnection& operator=(const DetachedConnection&) = delete;
-
-private:
-    Odbc* kept_;
 };
 
 void reportByMail(const std::string& message) {
@@ -160,14 +167,9 @@ void reportByMail(const std::string& message) {
 // Yes to the terminate question: the open change is dropped, the connection
 // closed and the program ends.
 void closeConnectionAndTerminate() {
-    if (Odbc* connection = database) {
+    if (connectionHandling().close) {
         try {
-            connection->rollback();
-        } catch (...) {
-            // The program ends anyway; an unfinished change is dropped by the server.
-        }
-        try {
-            connection->disconnect();
+            connectionHandling().close();
         } catch (const std::exception& e) {
             trace("could not disconnect: " + std::string(e.what()));
         }
@@ -230,6 +232,10 @@ bool startsWithNoCase(const std::string& text, std::size_t at, const std::string
 }
 
 } // namespace
+
+void setConnectionHandling(ConnectionHandling handling) {
+    connectionHandling() = std::move(handling);
+}
 
 std::string withoutSecrets(const std::string& text) {
     static const char* const keys[] = {"pwd=", "password="};
