@@ -1,7 +1,7 @@
 #include "platform/exceptions.h"
 
-#include "platform/messages.h"
 #include "platform/mail.h"
+#include "platform/messages.h"
 #include "platform/programfiles.h"
 #include "platform/settings.h"
 
