@@ -1,7 +1,7 @@
 #include "app/fbase.h"
 
-#include "platform/messages.h"
 #include "data/query.h"
+#include "platform/messages.h"
 #include "platform/programfiles.h"
 #include "platform/settings.h"
 

@@ -7,8 +7,8 @@
 // state shared by the windows is defined here too.
 
 #include "app/basetools.h"
-#include "platform/exceptions.h"
 #include "data/odbc.h"
+#include "platform/exceptions.h"
 #include "records/clients.h"
 #include "records/tracks.h"
 

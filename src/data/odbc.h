@@ -14,8 +14,8 @@
 //               error instead of freezing the window); commit/rollback end the
 //               transaction through SQLEndTran.
 
-#include "platform/exceptions.h"
 #include "data/dialect.h"
+#include "platform/exceptions.h"
 
 #include <sql.h>
 #include <sqlext.h>

@@ -1,9 +1,9 @@
 #include "windows/fmain.h"
 
 #include "app/configfile.h"
-#include "platform/messages.h"
 #include "data/connectionsetting.h"
 #include "data/schema.h"
+#include "platform/messages.h"
 #include "platform/programfiles.h"
 #include "windows/employeeorder.h"
 #include "windows/firstrun.h"

@@ -1,7 +1,7 @@
 #include "windows/foptions.h"
 
-#include "platform/messages.h"
 #include "controls/fixedcheckbox.h"
+#include "platform/messages.h"
 #include "records/codes.h"
 
 #include <QAction>

@@ -4,10 +4,10 @@
 
 #include "app/fbase.h"
 
-#include "platform/messages.h"
 #include "data/query.h"
 #include "data/schema.h"
 #include "platform/datetime.h"
+#include "platform/messages.h"
 #include "records/clients.h"
 #include "records/tracks.h"
 #include "support/testdatabase.h"

@@ -1,8 +1,8 @@
 // The planner grid's rows, properties and painting, on a real widget under the
 // offscreen platform.
 
-#include "platform/exceptions.h"
 #include "controls/rowgrid.h"
+#include "platform/exceptions.h"
 #include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>

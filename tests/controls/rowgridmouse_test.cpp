@@ -1,8 +1,8 @@
 // Mouse gestures of the planner grid with real mouse events on a real widget
 // under the offscreen platform, in both orientations.
 
-#include "platform/exceptions.h"
 #include "controls/rowgrid.h"
+#include "platform/exceptions.h"
 #include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>

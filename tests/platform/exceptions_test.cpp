@@ -1,8 +1,8 @@
 #include "platform/exceptions.h"
 
-#include "platform/messages.h"
 #include "data/odbc.h"
 #include "data/query.h"
+#include "platform/messages.h"
 #include "platform/programfiles.h"
 #include "platform/settings.h"
 

@@ -1,8 +1,8 @@
 // The selection store and the cell key: equality in rounded minutes, the
 // bucket order of getAll, reHash and deselect with their program errors.
 
-#include "platform/exceptions.h"
 #include "platform/datetime.h"
+#include "platform/exceptions.h"
 #include "windows/cell.h"
 #include "windows/hashtable.h"
 

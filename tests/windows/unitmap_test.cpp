@@ -1,7 +1,7 @@
 // Date <-> grid unit conversions over a table of schedules and views.
 
-#include "platform/exceptions.h"
 #include "platform/datetime.h"
+#include "platform/exceptions.h"
 #include "windows/unitmap.h"
 
 #include <gtest/gtest.h>
