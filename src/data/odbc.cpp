@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -205,7 +206,7 @@ void Odbc::connect(const std::string& connectionString) {
     if (connected_)
         return;
 
-    SQLCHAR completed[1024] = {};
+    SQLCHAR completed[4096] = {};
     SQLSMALLINT completedLength = 0;
     std::string in = connectionString;
     const SQLRETURN rc =
@@ -218,8 +219,13 @@ void Odbc::connect(const std::string& connectionString) {
 
     connected_ = true;
     changeOpen_ = false;
+    changeWritten_ = false;
     try {
         readInfo();
+        if (dialect_.isPostgreSQL())
+            requireStatementRollback(
+                std::string(reinterpret_cast<const char*>(completed),
+                            std::min<std::size_t>(completedLength, sizeof completed - 1)));
         setupSession();
     } catch (...) {
         disconnect();
@@ -227,6 +233,32 @@ void Odbc::connect(const std::string& connectionString) {
     }
     for (Query* q : queries_)
         q->setConnection(this, connection_.get());
+}
+
+// The conflict rule needs a refused statement to undo only itself. A
+// connection string that asks psqlODBC for another rollback level is
+// connected again with statement-level rollback.
+void Odbc::requireStatementRollback(const std::string& completedConnection) {
+    const int level = postgresRollbackLevel(completedConnection);
+    if (level == -1 || level == 2)
+        return;
+    const std::string again = withStatementRollback(completedConnection);
+    disconnect();
+    connection_.allocate(environment_.get());
+    SQLCHAR completed[4096] = {};
+    SQLSMALLINT completedLength = 0;
+    std::string in = again;
+    checkResult(SQLDriverConnect(connection_.get(), params_.window,
+                                 reinterpret_cast<SQLCHAR*>(in.data()),
+                                 static_cast<SQLSMALLINT>(in.size()), completed, sizeof completed,
+                                 &completedLength, params_.completion),
+                SQL_HANDLE_DBC, connection_.get());
+    connected_ = true;
+    const int now = postgresRollbackLevel(reinterpret_cast<const char*>(completed));
+    if (now != -1 && now != 2)
+        throw DBException("connect - the PostgreSQL driver must roll back single statements "
+                          "(Protocol=7.4-2); this connection rolls back at level " +
+                          std::to_string(now));
 }
 
 void Odbc::readInfo() {
@@ -279,6 +311,7 @@ void Odbc::disconnect() {
         checkResult(SQLDisconnect(connection_.get()), SQL_HANDLE_DBC, connection_.get());
         connected_ = false;
         changeOpen_ = false;
+        changeWritten_ = false;
         for (Query* q : queries_)
             q->setConnection(this, SQL_NULL_HDBC);
     }
@@ -361,6 +394,7 @@ void Odbc::beginChange() {
     if (dialect_.isSQLite())
         execDirect("BEGIN IMMEDIATE");
     changeOpen_ = true;
+    changeWritten_ = false;
 }
 
 void Odbc::beforeDataChange() {
@@ -370,6 +404,15 @@ void Odbc::beforeDataChange() {
         beginChange(); // BEGIN IMMEDIATE: the write lock before the first change
     else
         changeOpen_ = true; // the driver has opened its transaction
+}
+
+void Odbc::afterDataChange(bool succeeded) {
+    if (succeeded) {
+        changeWritten_ = changeWritten_ || changeOpen_;
+        return;
+    }
+    if (connected_ && dialect_.isSQLite() && changeOpen_ && !changeWritten_)
+        rollback();
 }
 
 void Odbc::commit() {
@@ -382,6 +425,7 @@ void Odbc::commit() {
         endTransaction(SQL_COMMIT);
     }
     changeOpen_ = false;
+    changeWritten_ = false;
 }
 
 void Odbc::rollback() {
@@ -389,10 +433,11 @@ void Odbc::rollback() {
         throw DBException("rollback - no connection");
     if (!connected_)
         return; // nothing can be open on a connection that never opened
+    // The change stays open when the rollback itself fails, as it does in
+    // the engine.
     if (dialect_.isSQLite()) {
         if (!changeOpen_)
             return;
-        changeOpen_ = false;
         try {
             execDirect("ROLLBACK");
         } catch (const DBException& e) {
@@ -401,10 +446,11 @@ void Odbc::rollback() {
             if (std::string(e.what()).find("no transaction is active") == std::string::npos)
                 throw;
         }
-        return;
+    } else {
+        endTransaction(SQL_ROLLBACK);
     }
     changeOpen_ = false;
-    endTransaction(SQL_ROLLBACK);
+    changeWritten_ = false;
 }
 
 void Odbc::lockKey(const std::string& kind, const std::string& id) {
@@ -446,6 +492,59 @@ int conflictMessageId(const DBException& e) {
                                     message.find("not unique") != std::string::npos))
         return 85;
     return 0;
+}
+
+namespace {
+
+// Where the value of the Protocol keyword stands in a connection string:
+// {start, length}, or npos when the keyword is absent.
+std::pair<std::size_t, std::size_t> protocolValue(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(';', at), text.size());
+        const std::size_t equals = text.find('=', at);
+        if (equals < end) {
+            std::string key = text.substr(at, equals - at);
+            key.erase(0, key.find_first_not_of(' '));
+            key.erase(key.find_last_not_of(' ') + 1);
+            std::transform(key.begin(), key.end(), key.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (key == "protocol" || key == "a1")
+                return {equals + 1, end - equals - 1};
+        }
+        at = end + 1;
+    }
+    return {std::string::npos, 0};
+}
+
+} // namespace
+
+int postgresRollbackLevel(const std::string& connectionString) {
+    const auto [start, length] = protocolValue(connectionString);
+    if (start == std::string::npos)
+        return -1;
+    const std::string value = connectionString.substr(start, length);
+    const std::size_t dash = value.rfind('-');
+    if (dash == std::string::npos || dash + 2 != value.size() || value[dash + 1] < '0' ||
+        value[dash + 1] > '2')
+        return -1;
+    return value[dash + 1] - '0';
+}
+
+std::string withStatementRollback(const std::string& connectionString) {
+    const auto [start, length] = protocolValue(connectionString);
+    if (start == std::string::npos) {
+        std::string text = connectionString;
+        if (!text.empty() && text.back() != ';')
+            text += ';';
+        return text + "Protocol=7.4-2";
+    }
+    std::string value = connectionString.substr(start, length);
+    const std::size_t dash = value.rfind('-');
+    if (dash != std::string::npos && dash + 2 == value.size())
+        value.erase(dash);
+    return connectionString.substr(0, start) + value + "-2" +
+           connectionString.substr(start + length);
 }
 
 std::string loginName() {

@@ -101,6 +101,11 @@ public:
     // Called by Query before it executes a data-changing statement: opens the
     // SQLite transaction when none is open, marks the change open.
     void beforeDataChange();
+    // Called by Query after a data-changing statement: a success counts as
+    // written. A refused statement undoes only itself; on SQLite a refused
+    // statement of a change that has written nothing yet ends the change at
+    // once, so that no other workstation waits on its write lock.
+    void afterDataChange(bool succeeded);
     // Serialises changes of one key among workstations until the end of the
     // transaction: PostgreSQL takes a transaction-scoped advisory lock on
     // (kind, id), waiting at most lock_timeout (then a conflict, message 84);
@@ -131,6 +136,7 @@ private:
     void readInfo();
     std::string infoText(SQLUSMALLINT infoType);
     void setupSession();
+    void requireStatementRollback(const std::string& completedConnection);
     void endTransaction(SQLSMALLINT completionType);
     void execDirect(const std::string& sql);
 
@@ -142,6 +148,7 @@ private:
     Dialect dialect_;
     bool autocommit_ = true;
     bool changeOpen_ = false;
+    bool changeWritten_ = false;
     OdbcHandle environment_{SQL_HANDLE_ENV};
     OdbcHandle connection_{SQL_HANDLE_DBC};
     std::list<Query*> queries_;
@@ -159,6 +166,14 @@ int conflictMessageId(const DBException& e);
 // True for statements that change data or schema (insert, update, delete,
 // replace, create, drop, alter), judged by the first keyword.
 bool isDataChange(const std::string& sql);
+
+// The rollback level a psqlODBC connection string asks for with its
+// Protocol keyword ("7.4-1" -> 1): 0 leaves the transaction aborted after a
+// failed statement, 1 rolls the whole transaction back, 2 (the default, -1
+// returned when none is given) only the failed statement.
+int postgresRollbackLevel(const std::string& connectionString);
+// The connection string with its Protocol asking for statement-level rollback.
+std::string withStatementRollback(const std::string& connectionString);
 
 // The operating-system login name ("" when unknown).
 std::string loginName();

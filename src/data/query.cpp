@@ -419,7 +419,17 @@ bool Query::doExecSQL() {
     lastResult_ = rc;
     if (rc == SQL_NEED_DATA)
         return true;
-    check(rc);
+    if (!changesData_ || !owner_) {
+        check(rc);
+        return false;
+    }
+    try {
+        check(rc);
+    } catch (const DBException&) {
+        owner_->afterDataChange(false);
+        throw;
+    }
+    owner_->afterDataChange(true);
     return false;
 }
 

@@ -364,6 +364,138 @@ TEST_P(WorkstationsTest, ReadsDoNotWaitForTheOthersOpenChange) {
     EXPECT_LT(secondsSince(start), 1.0);
 }
 
+// A statement refused under the conflict rule undoes only itself: what the
+// change wrote before it stays and can be committed, and no other workstation
+// is kept waiting by the refusal.
+TEST_P(WorkstationsTest, RefusedStatementUndoesOnlyItself) {
+    const bool sqlite = db().engine() == Engine::SQLite;
+    const struct {
+        const char* name;
+        bool writeFirst;
+        int refusal;
+    } cases[] = {
+        {"duplicate after a write", true, 85},
+        {"duplicate as the first statement", false, 85},
+        {"lock after a write", true, 84},
+        {"lock as the first statement", false, 84},
+    };
+    int id = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A SQLite change that has written holds the whole database: no
+        // other workstation can hold anything it could wait for.
+        if (sqlite && c.refusal == 84 && c.writeFirst)
+            continue;
+        if (c.writeFirst)
+            a.execSQL("insert into items values(2,'two')");
+        double seconds = 0;
+        if (c.refusal == 85) {
+            EXPECT_EQ(conflictOf([&] { a.execSQL("insert into items values(1,'again')"); },
+                                 seconds),
+                      85);
+        } else {
+            b.execSQL("update items set NAME='held' where ID=1");
+            EXPECT_EQ(
+                conflictOf([&] { a.execSQL("update items set NAME='mine' where ID=1"); }, seconds),
+                84);
+            second().rollback();
+        }
+        if (sqlite && !c.writeFirst) {
+            EXPECT_FALSE(db().inChange()) << "the refused first statement ended the change";
+        }
+        if (c.writeFirst) {
+            EXPECT_EQ(names(a), (std::vector<std::string>{"one", "two"}));
+        }
+
+        // The other workstation writes at once.
+        const auto start = Clock::now();
+        if (!c.writeFirst) {
+            EXPECT_NO_THROW(
+                b.execSQL("insert into items values(" + std::to_string(++id) + ",'b')"));
+            EXPECT_LT(secondsSince(start), 0.5);
+            second().commit();
+        }
+        db().commit();
+        if (c.writeFirst) {
+            EXPECT_NO_THROW(
+                b.execSQL("insert into items values(" + std::to_string(++id) + ",'b')"));
+            second().commit();
+        }
+        std::vector<std::string> expected{"one"};
+        if (c.writeFirst)
+            expected.push_back("two");
+        expected.push_back("b");
+        EXPECT_EQ(names(b), expected);
+
+        a.execSQL("delete from items where ID<>1");
+        db().commit();
+    }
+}
+
+// A connection whose rollback fails keeps its change open, as the engine does.
+TEST_P(WorkstationsTest, FailedRollbackLeavesTheChangeOpen) {
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "needs a server whose connection can be cut";
+    a.execSQL("insert into items values(2,'two')");
+    a.execSQL("select pg_backend_pid() as PID");
+    ASSERT_TRUE(a.next());
+    const std::string pid = a.text("PID");
+    a.closeSQL();
+    b.execSQL("select pg_terminate_backend(" + pid + ")");
+    b.closeSQL();
+    second().commit();
+    EXPECT_THROW(db().rollback(), DBException);
+    EXPECT_TRUE(db().inChange());
+}
+
+// Connections that ask psqlODBC to roll back more than the failed statement
+// are connected with statement-level rollback, so that a save after a
+// refused statement never reports success for a change that is gone.
+TEST_P(WorkstationsTest, OtherRollbackLevelsStillUndoOnlyTheRefusedStatement) {
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "the rollback level is a PostgreSQL driver setting";
+    for (const char* protocol : {"7.4-1", "7.4-0"}) {
+        SCOPED_TRACE(protocol);
+        Odbc other;
+        other.connect(testDatabase().connectionString() + ";Protocol=" + protocol);
+        other.setIsolation(1);
+        other.setAutocommit(false);
+        Query q;
+        QueryLink link(other, q);
+        q.execSQL("insert into items values(2,'two')");
+        int message = 0;
+        try {
+            q.execSQL("insert into items values(1,'again')");
+        } catch (const DBException& e) {
+            message = conflictMessageId(e);
+        }
+        EXPECT_EQ(message, 85);
+        other.commit();
+        EXPECT_EQ(names(b), (std::vector<std::string>{"one", "two"}));
+        b.execSQL("delete from items where ID=2");
+        second().commit();
+    }
+}
+
+TEST(PostgresRollbackLevel, ReadAndRewrittenInTheConnectionString) {
+    const struct {
+        const char* text;
+        int level;
+        const char* rewritten;
+    } cases[] = {
+        {"Driver=x;Protocol=7.4;Port=1", -1, "Driver=x;Protocol=7.4-2;Port=1"},
+        {"Driver=x;Protocol=7.4-1;Port=1", 1, "Driver=x;Protocol=7.4-2;Port=1"},
+        {"Driver=x;protocol = 7.4-0", 0, "Driver=x;protocol = 7.4-2"},
+        {"Driver=x;A1=7.4-2;", 2, "Driver=x;A1=7.4-2;"},
+        {"Driver=x", -1, "Driver=x;Protocol=7.4-2"},
+        {"Driver=x;Database=Protocol=7.4-1x", -1, "Driver=x;Database=Protocol=7.4-1x;Protocol=7.4-2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(postgresRollbackLevel(c.text), c.level) << c.text;
+        EXPECT_EQ(withStatementRollback(c.text), c.rewritten) << c.text;
+    }
+}
+
 TEST(ConflictClassifier, FirstRecordDecides) {
     auto exception = [](const char* state, int native, const char* message) {
         database_error r;
