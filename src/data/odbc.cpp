@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <pwd.h>
 #include <unistd.h>
+#include <utility>
 
 Odbc* database = nullptr;
 

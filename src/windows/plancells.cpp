@@ -234,41 +234,48 @@ void PlanCells::placeCells(std::vector<std::unique_ptr<Cell>>& cells) {
         showMessage(15);
 }
 
+void PlanCells::markHeld(Cell& old) {
+    busy.insert(old.entry.EMPLOYEE_ID);
+    old.Changed = true;
+    selection.reHash(old, old, false);
+}
+
 bool PlanCells::checkCell(Cell& cell) {
     TRACE_METHOD("TFmain1", "checkCell");
     busy.erase(cell.entry.EMPLOYEE_ID);
     Cell old = cell;
     old.Changed = false;
-    try {
-        // The re-read and the change that follows are one step: the employee's
-        // row is locked for this workstation until the change ends.
-        if (Odbc* connection = CellQuery.connection())
-            connection->lockKey("employee", cell.entry.EMPLOYEE_ID);
-        Cells::readCell(CellQuery, cell);
-    } catch (const UserException&) {
-        throw;
-    } catch (const DBException& e) {
-        const int messageId = conflictMessageId(e);
-        if (messageId == 85)
-            throw UserException(85);
-        if (messageId != 84) {
+    if (HeldInValidation.count(cell.entry.EMPLOYEE_ID)) {
+        // Found held earlier in this validation: not waited for again.
+        markHeld(old);
+    } else {
+        try {
+            // The re-read and the change that follows are one step: the
+            // employee's row is locked for this workstation until the change ends.
+            if (Odbc* connection = CellQuery.connection())
+                connection->lockKey("employee", cell.entry.EMPLOYEE_ID);
+            Cells::readCell(CellQuery, cell);
+        } catch (const UserException&) {
+            throw;
+        } catch (const DBException& e) {
+            const int messageId = conflictMessageId(e);
+            if (messageId == 85)
+                throw UserException(85);
+            if (messageId != 84) {
+                if (rollback)
+                    rollback();
+                throw;
+            }
+            // Held by another workstation: the row is marked busy and the
+            // cell red. The refused statement undid only itself, so what the
+            // change wrote before stays.
+            markHeld(old);
+            HeldInValidation.insert(cell.entry.EMPLOYEE_ID);
+        } catch (...) {
             if (rollback)
                 rollback();
             throw;
         }
-        // Held by another workstation: the row is marked busy and the cell red.
-        busy.insert(cell.entry.EMPLOYEE_ID);
-        old.Changed = true;
-        selection.reHash(old, old, false);
-        // A failed statement ends a PostgreSQL transaction; start afresh so
-        // that the other cells can still be read.
-        Odbc* connection = CellQuery.connection();
-        if (connection && connection->engine() == Engine::PostgreSQL)
-            connection->rollback();
-    } catch (...) {
-        if (rollback)
-            rollback();
-        throw;
     }
     cell.Selected = true;
     if (old.Changed)
@@ -282,21 +289,37 @@ void PlanCells::validateSelection(const std::function<void()>& refuse) {
     TRACE_METHOD("TFmain1", "validateSelection");
     std::vector<Cell> cells = selection.getAll();
     std::vector<Cell> seen = cells;
+    HeldInValidation.clear();
+    struct ForgetHeld {
+        std::set<std::string>& held;
+        ~ForgetHeld() { held.clear(); }
+    } forget{HeldInValidation};
+
+    bool held = false;
     if (Odbc* connection = CellQuery.connection()) {
         try {
             connection->beginChange();
         } catch (const DBException& e) {
-            // Another workstation is writing: the same refusal as a held row.
-            if (conflictMessageId(e) == 84)
-                throw UserException(84);
-            if (rollback)
-                rollback();
-            throw;
+            if (conflictMessageId(e) != 84) {
+                if (rollback)
+                    rollback();
+                throw;
+            }
+            // Another workstation is writing to the whole database: every
+            // selected cell is held.
+            for (Cell& cell : cells) {
+                Cell old = cell;
+                old.Changed = false;
+                markHeld(old);
+                cell.Changed = true;
+            }
+            held = true;
         }
     }
-    bool held = false;
-    for (Cell& cell : cells)
-        held = checkCell(cell) || held;
+    if (!held) {
+        for (Cell& cell : cells)
+            held = checkCell(cell) || held;
+    }
     if (held) {
         if (refuse)
             refuse();

@@ -97,10 +97,14 @@ private:
     bool appendEmployee(const std::string& personalId);
     bool scheduleListed(const std::string& scheduleId);
     void deselectIfStored(Cell& cell);
+    // The employee joins the busy set and the stored copy turns red.
+    void markHeld(Cell& old);
 
     TRowGrid& Grid;
     Query& CellQuery;
     Query& EmployeeQuery;
     Query& ScheduleQuery;
     std::unordered_map<const Cell*, std::unique_ptr<Cell>> Owned;
+    // Employees found held during the running validation.
+    std::set<std::string> HeldInValidation;
 };

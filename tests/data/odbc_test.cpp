@@ -390,9 +390,8 @@ TEST_P(WorkstationsTest, RefusedStatementUndoesOnlyItself) {
             a.execSQL("insert into items values(2,'two')");
         double seconds = 0;
         if (c.refusal == 85) {
-            EXPECT_EQ(conflictOf([&] { a.execSQL("insert into items values(1,'again')"); },
-                                 seconds),
-                      85);
+            EXPECT_EQ(
+                conflictOf([&] { a.execSQL("insert into items values(1,'again')"); }, seconds), 85);
         } else {
             b.execSQL("update items set NAME='held' where ID=1");
             EXPECT_EQ(
@@ -488,7 +487,8 @@ TEST(PostgresRollbackLevel, ReadAndRewrittenInTheConnectionString) {
         {"Driver=x;protocol = 7.4-0", 0, "Driver=x;protocol = 7.4-2"},
         {"Driver=x;A1=7.4-2;", 2, "Driver=x;A1=7.4-2;"},
         {"Driver=x", -1, "Driver=x;Protocol=7.4-2"},
-        {"Driver=x;Database=Protocol=7.4-1x", -1, "Driver=x;Database=Protocol=7.4-1x;Protocol=7.4-2"},
+        {"Driver=x;Database=Protocol=7.4-1x", -1,
+         "Driver=x;Database=Protocol=7.4-1x;Protocol=7.4-2"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(postgresRollbackLevel(c.text), c.level) << c.text;

@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -348,7 +350,12 @@ TEST_P(PlanCellsTest, ValidationFindsWhatAnotherWorkstationCommitted) {
         other.execSQL("delete from entries where EMPLOYEE_ID=" + staff[1], 25);
         second().commit();
     }
-    EXPECT_THROW(cache->validateSelection([&] { ++refusals; }), UserException);
+    try {
+        cache->validateSelection([&] { ++refusals; });
+        ADD_FAILURE() << "no refusal";
+    } catch (const UserException& e) {
+        EXPECT_EQ(e.messageId(), 83);
+    }
     db().commit();
     Cell probe;
     probe.entry.EMPLOYEE_ID = staff[1];
@@ -376,12 +383,11 @@ TEST_P(PlanCellsTest, ARowHeldByAnotherWorkstationRefusesWithMessage84) {
         EXPECT_EQ(e.messageId(), 84);
     }
     db().rollback();
-    if (GetParam() == Engine::PostgreSQL) {
-        // The row itself was found held: the employee is busy and the cell red.
-        EXPECT_EQ(refusals, 1);
-        EXPECT_TRUE(cache->busy.count(staff[0]));
-        EXPECT_TRUE(cache->selection.getAll().at(0).Changed);
-    }
+    // Held on every engine (SQLite: the whole database): the refusal ran,
+    // the employee is busy and the cell red.
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(cache->busy.count(staff[0]));
+    EXPECT_TRUE(cache->selection.getAll().at(0).Changed);
     second().rollback();
 
     // Free again: the check passes and the busy mark goes.
@@ -391,6 +397,74 @@ TEST_P(PlanCellsTest, ARowHeldByAnotherWorkstationRefusesWithMessage84) {
     cache->validateSelection([&] { ++refusals; });
     db().commit();
     EXPECT_FALSE(cache->busy.count(staff[0]));
+}
+
+// A move takes the entry off its row first and checks the target at the
+// drop: a held target refuses with 84 and leaves the take-off in the change.
+TEST_P(PlanCellsTest, AHeldTargetKeepsWhatTheChangeWroteBefore) {
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite holds the whole database for the change that wrote";
+    const std::string app = addApp(smith);
+    addEntry(staff[0], planDay(9, 9), planDay(9, 11), app);
+    db().commit();
+    selectSpan(staff[1], planDay(9, 13), planDay(9, 15));
+    auto entriesOf = [&](Odbc& connection, const std::string& employee) {
+        Query q;
+        QueryLink link(connection, q);
+        q.execSQL("select count(*) as N from entries where EMPLOYEE_ID=" + employee, 25);
+        q.next();
+        return q.text("N");
+    };
+
+    writer.execSQL("delete from entries where EMPLOYEE_ID=" + staff[0], 25);
+    second().lockKey("employee", staff[1]);
+    int refusals = 0;
+    try {
+        cache->validateSelection([&] { ++refusals; });
+        ADD_FAILURE() << "no refusal";
+    } catch (const UserException& e) {
+        EXPECT_EQ(e.messageId(), 84);
+    }
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(db().inChange());
+    EXPECT_EQ(entriesOf(db(), staff[0]), "0") << "the take-off is still part of the change";
+    EXPECT_EQ(entriesOf(second(), staff[0]), "1") << "and not committed";
+    second().rollback();
+
+    db().rollback();
+    EXPECT_EQ(entriesOf(second(), staff[0]), "1") << "rolling back puts the entry back";
+    EXPECT_EQ(entriesOf(second(), staff[1]), "0");
+}
+
+// Cells of one held employee wait for the lock once per validation.
+TEST_P(PlanCellsTest, AHeldEmployeeIsWaitedForOncePerValidation) {
+    for (int hour = 8; hour < 18; hour += 2)
+        selectSpan(staff[2], planDay(10, hour), planDay(10, hour + 1));
+    ASSERT_EQ(cache->selection.count(), 5u);
+    if (GetParam() == Engine::PostgreSQL)
+        second().lockKey("employee", staff[2]);
+    else
+        second().beginChange();
+
+    const auto start = std::chrono::steady_clock::now();
+    int refusals = 0;
+    try {
+        cache->validateSelection([&] { ++refusals; });
+        ADD_FAILURE() << "no refusal";
+    } catch (const UserException& e) {
+        EXPECT_EQ(e.messageId(), 84);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    db().rollback();
+    second().rollback();
+    EXPECT_EQ(refusals, 1);
+    for (const Cell& stored : cache->selection.getAll())
+        EXPECT_TRUE(stored.Changed);
+    // One lock timeout is about 2 s (PostgreSQL) or 3 s (SQLite's busy wait);
+    // five would be 10 s or more.
+    EXPECT_LT(seconds, 6.0);
+    std::cout << "validation of 5 held cells: " << seconds << " s\n";
 }
 
 VELKORA_INSTANTIATE_ENGINES(PlanCellsTest);
