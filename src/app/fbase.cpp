@@ -501,7 +501,7 @@ bool TFbase1::addSchedule(Query& q, const std::string& scheduleId) {
     if (scheduleId.empty()) {
         if (!administrator)
             sql += " where " + visibleFilter(q);
-        sql += " order by SCHEDULE_NAME";
+        sql += " order by " + q.dialect().caseless("SCHEDULE_NAME") + ",SCHEDULE_ID";
     } else {
         sql += " where SCHEDULE_ID=" + sqlId(scheduleId, "schedule");
         if (!administrator)

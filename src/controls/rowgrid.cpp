@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -606,8 +607,32 @@ bool TRowGrid::scrollLockOn() const {
     return ScrollLockState && ScrollLockState();
 }
 
+bool TRowGrid::event(QEvent* event) {
+    if (event->type() == QEvent::ContextMenu && contextMenuPolicy() == Qt::CustomContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
+        // Asked for at the press on some platforms: the press may still
+        // become a copy, so the menu waits for the release.
+        if (FRightDown)
+            FContextPending = true;
+        else if (!rightPressWasGesture())
+            Q_EMIT customContextMenuRequested(static_cast<QContextMenuEvent*>(event)->pos());
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool TRowGrid::rightPressWasGesture() const {
+    return !FRightPressIdle || !FClick || FDragState != dsIdle;
+}
+
 void TRowGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        FRightDown = true;
+        FRightPressIdle = FDragState == dsIdle;
+        FContextPending = false;
+    }
     MouseDown(event->button(), event->modifiers(), at.x(), at.y());
 }
 
@@ -618,7 +643,15 @@ void TRowGrid::mouseMoveEvent(QMouseEvent* event) {
 
 void TRowGrid::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
+    const bool right = event->button() == Qt::RightButton;
+    const bool popup = right && FContextPending && !rightPressWasGesture();
+    if (right) {
+        FRightDown = false;
+        FContextPending = false;
+    }
     MouseUp(event->button(), event->modifiers(), at.x(), at.y());
+    if (popup && contextMenuPolicy() == Qt::CustomContextMenu)
+        Q_EMIT customContextMenuRequested(at);
 }
 
 void TRowGrid::mouseDoubleClickEvent(QMouseEvent* /*event*/) {

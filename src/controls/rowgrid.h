@@ -173,6 +173,7 @@ public:
     virtual void DblClick();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -183,6 +184,7 @@ private:
     DragContext dragContext() const;
     void takeDragContext(const DragContext& drag);
     bool scrollLockOn() const;
+    bool rightPressWasGesture() const;
     bool mayStartHold(Qt::KeyboardModifiers Shift) const;
     void startDrag();
     void followPointer(int X, int Y);
@@ -241,6 +243,11 @@ private:
     TCellState FHitState = csNone;
     RowCell FDragCell;
     bool FClick = false;
+    // The right button also starts a copy: its context menu waits for the
+    // release and opens only when the press did not become a gesture.
+    bool FRightDown = false;
+    bool FRightPressIdle = false;
+    bool FContextPending = false;
     QRect FFocusRect;
     bool FFocusDrawn = false;
 

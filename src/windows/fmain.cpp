@@ -1371,6 +1371,7 @@ void TFmain1::firstRun() {
         if (!FirstRun::isEmpty(employeeQuery)) {
             isFirstRun = false;
             TFbase1::commit();
+            showSeededByOthers();
             return;
         }
         FirstRun::seed(employeeQuery, Connection->userName(), loadStr(37));
@@ -1388,6 +1389,15 @@ void TFmain1::firstRun() {
         QTimer::singleShot(0, this, [this] { guarded([this] { index1Click(); }); });
     sendReport("First run success", "Velkora success report");
     Refresh();
+}
+
+// Another workstation won the race to seed the empty database: its schedule
+// is shown at once. Persons without any schedule leave the built-in one.
+void TFmain1::showSeededByOthers() {
+    schedules.clear();
+    TFbase1::addSchedule(scheduleQuery);
+    if (!schedules.empty())
+        Refresh();
 }
 
 void TFmain1::index1Click() {

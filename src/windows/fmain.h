@@ -179,6 +179,7 @@ private:
     void FormDestroy();
     void rebuildScheduleMenu();
     void chooseSchedule();
+    void showSeededByOthers();
     void applyOptions();
     void applyUnits();
     void setDateLimits();

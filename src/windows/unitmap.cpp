@@ -12,6 +12,15 @@ long long roundEven(double x) {
     return std::llround(std::nearbyint(x));
 }
 
+long long floorDiv(long long a, long long b) {
+    const long long q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+long long floorMod(long long a, long long b) {
+    return a - floorDiv(a, b) * b;
+}
+
 } // namespace
 
 namespace UnitMapping {
@@ -42,12 +51,10 @@ int UnitMap::dateToUnit(bool isStart, double x) const {
         throw UserException(15);
     const double f = static_cast<double>(units) * (x - W0);
     const long long g = isStart ? roundEven(f - 0.499999) : roundEven(f + 0.499999) - 1;
-    long long l = g % units;
-    long long m = (g / units) % 7;
-    if (g < 0) {
-        l += units;
-        m += 6;
-    }
+    // The unit of its day and the weekday, counted with floor division so
+    // that a midnight before the first shown week falls on the right day.
+    const long long l = floorMod(g, units);
+    const long long m = floorMod(floorDiv(g, units), 7);
     if (l < G.dayStart || l >= G.dayStop || m < G.weekStart || m >= G.weekStop)
         throw UserException(15);
     const long long s = shownUnitsPerDay();

@@ -286,9 +286,10 @@ protected:
         Schema::ensureSchema(db());
         Query q;
         QueryLink link(db(), q);
-        shown = makeSchedule(q, "shown", false, db().userName());
+        // Mixed case: the list is ordered without regard to case.
+        shown = makeSchedule(q, "Shown", false, db().userName());
         hiddenMine = makeSchedule(q, "hidden mine", true, db().userName());
-        hiddenOther = makeSchedule(q, "hidden other", true, "someone else");
+        hiddenOther = makeSchedule(q, "Hidden other", true, "someone else");
         for (const char* name : {"employee0", "employee1", "client"}) {
             Person p;
             p.LASTNAME = name;
@@ -352,7 +353,7 @@ TEST_P(FrameListsTest, SchedulesHiddenByOthersAreLeftOutExceptForTheAdministrato
     Query q;
     QueryLink link(db(), q);
     EXPECT_TRUE(TFbase1::addSchedule(q));
-    EXPECT_EQ(names(schedules), (std::vector<std::string>{"hidden mine", "shown"}));
+    EXPECT_EQ(names(schedules), (std::vector<std::string>{"hidden mine", "Shown"}));
     EXPECT_EQ(schedules[1].WEEK_STOP, 5);
     EXPECT_EQ(schedules[1].DAY_UNITS, 24);
     EXPECT_FALSE(schedules[1].HIDDEN);
@@ -364,7 +365,7 @@ TEST_P(FrameListsTest, SchedulesHiddenByOthersAreLeftOutExceptForTheAdministrato
 
     administrator = true;
     EXPECT_TRUE(TFbase1::addSchedule(q));
-    EXPECT_EQ(names(schedules), (std::vector<std::string>{"hidden mine", "hidden other", "shown"}));
+    EXPECT_EQ(names(schedules), (std::vector<std::string>{"hidden mine", "Hidden other", "Shown"}));
     EXPECT_EQ(TFbase1::indexOfSchedule(hiddenOther), 1);
     EXPECT_EQ(TFbase1::indexOfSchedule("999999"), 3);
 }

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -395,6 +397,53 @@ TEST_P(RowGridMouseTest, CopyNeedsANewPayload) {
         EXPECT_EQ(cellAt(2, 13)->Object, c.stored);
         EXPECT_EQ(grid.DragState(), dsIdle);
     }
+}
+
+// Through the window, as the windowing system delivers them: the context
+// menu is asked for at the right press, but the press may still become a
+// copy, so the menu opens at the release and only after a plain click.
+TEST_P(RowGridMouseTest, RightDragCopiesAndAPlainRightClickOpensTheMenu) {
+    grid.setContextMenuPolicy(Qt::CustomContextMenu);
+    std::vector<QPoint> menus;
+    QObject::connect(&grid, &QWidget::customContextMenuRequested,
+                     [&](const QPoint& pos) { menus.push_back(pos); });
+    int copy = 0;
+    owner.copyPayload = [&](RowCell& cell) { cell.Object = &copy; };
+    put({1, 4, 4, 0, &payloadA});
+    QWindow* window = grid.windowHandle();
+    ASSERT_NE(window, nullptr);
+
+    QTest::mousePress(window, Qt::RightButton, {}, cellPoint(1, 5));
+    EXPECT_TRUE(menus.empty()) << "no menu at the press";
+    QTest::mouseMove(window, cellPoint(4, 12));
+    EXPECT_EQ(grid.DragState(), dsCopy);
+    QTest::mouseRelease(window, Qt::RightButton, {}, cellPoint(4, 12));
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"copy 1,4,4", "insert 4,11,4"}));
+    ASSERT_TRUE(cellAt(4, 11));
+    EXPECT_EQ(cellAt(4, 11)->Object, &copy);
+    EXPECT_TRUE(menus.empty()) << "a copy opens no menu";
+
+    // A plain right click, on a cell and on empty time, opens it at the release.
+    for (const QPoint& pos : {cellPoint(1, 5), cellPoint(7, 20)}) {
+        menus.clear();
+        QTest::mousePress(window, Qt::RightButton, {}, pos);
+        EXPECT_TRUE(menus.empty());
+        QTest::mouseRelease(window, Qt::RightButton, {}, pos);
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_EQ(menus[0], pos);
+    }
+
+    // Shift+right carries a copy from the press on; the next click drops it.
+    menus.clear();
+    owner.log.clear();
+    QTest::mousePress(window, Qt::RightButton, Qt::ShiftModifier, cellPoint(1, 5));
+    QTest::mouseRelease(window, Qt::RightButton, Qt::ShiftModifier, cellPoint(1, 5));
+    EXPECT_EQ(grid.DragState(), dsCopy);
+    QTest::mouseMove(window, cellPoint(8, 21));
+    QTest::mouseClick(window, Qt::LeftButton, {}, cellPoint(8, 21));
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"copy 1,4,4", "insert 8,20,4"}));
+    EXPECT_EQ(grid.DragState(), dsIdle);
+    EXPECT_TRUE(menus.empty());
 }
 
 TEST_P(RowGridMouseTest, CopyOntoItsSourceIsRefused) {

@@ -110,14 +110,22 @@ TEST(Odbc, LinkAndUnlinkOnlyOnce) {
 }
 
 TEST(Odbc, QueryGoneBeforeTheConnectionUnlinksItself) {
-    Odbc db;
+    auto db = std::make_unique<Odbc>();
+    Query kept;
+    db->link(&kept);
+    const Query* gone = nullptr;
     {
         Query q;
-        db.link(&q);
-        EXPECT_TRUE(db.isLinked(&q));
+        db->link(&q);
+        gone = &q;
+        EXPECT_TRUE(db->isLinked(gone));
     }
-    Query other;
-    EXPECT_FALSE(db.isLinked(&other));
+    EXPECT_FALSE(db->isLinked(gone));
+    EXPECT_TRUE(db->isLinked(&kept));
+    // The connection's end touches only the queries still linked (the
+    // sanitizer build fails on a dangling one).
+    db.reset();
+    EXPECT_EQ(kept.connection(), nullptr);
 }
 
 class OdbcTest : public DatabaseTest {};
@@ -228,9 +236,17 @@ TEST_P(OdbcTest, RollbackDiscardsAndCommitKeeps) {
     while (q.next())
         seen.push_back(q.text("N"));
     EXPECT_EQ(seen, std::vector<std::string>{"2"});
-    // Ending nothing is harmless.
-    db().commit();
-    db().rollback();
+    // Ending nothing is harmless and leaves nothing open that another
+    // workstation would wait for.
+    EXPECT_NO_THROW(db().commit());
+    EXPECT_NO_THROW(db().rollback());
+    EXPECT_FALSE(db().inChange());
+    Query other;
+    QueryLink otherLink(second(), other);
+    const auto start = Clock::now();
+    EXPECT_NO_THROW(other.execSQL("insert into t values(3)"));
+    EXPECT_LT(secondsSince(start), 0.5);
+    second().commit();
 }
 
 TEST_P(OdbcTest, DestroyingTheConnectionRollsBackTheOpenChange) {

@@ -307,6 +307,10 @@ TEST_P(PlannerWindowTest, TwoWorkstationsStartingAtOnceSeedOnce) {
     EXPECT_EQ(otherCount("schedules"), 1);
     EXPECT_EQ(otherCount("personal"), 20);
     EXPECT_EQ(otherCount("codes"), 4);
+    // The schedule the other workstation seeded shows at once.
+    EXPECT_EQ(currentSchedule.SCHEDULE_NAME, "schedule");
+    EXPECT_EQ(window->RowGrid->GetRowCount(), 10);
+    EXPECT_THAT(window->windowTitle().toStdString(), testing::EndsWith("] schedule: schedule"));
 }
 
 TEST_P(PlannerWindowTest, NavigatesByKeyboardWithinTheShownWeekdays) {
@@ -333,9 +337,14 @@ TEST_P(PlannerWindowTest, NavigatesByKeyboardWithinTheShownWeekdays) {
         EXPECT_DOUBLE_EQ(w.currentDate(), step.expected) << step.key;
         EXPECT_EQ(DateTime::fromQDate(w.DatePicker1->date()), step.expected);
     }
-    // Home goes to today, snapped onto a working day.
+    // Home goes to today, snapped forward (today lies after the shown 2024
+    // week) onto the schedule's Monday-Friday.
+    const double today = DateTime::date();
+    const int todayWeekday = UnitMapping::weekday(today);
+    const double snapped = todayWeekday < 5 ? today : today + (7 - todayWeekday);
+    ASSERT_NE(w.currentDate(), snapped);
     QTest::keyClick(&w, Qt::Key_Home);
-    EXPECT_EQ(UnitMapping::weekday(w.currentDate()) < 5, true);
+    EXPECT_DOUBLE_EQ(w.currentDate(), snapped);
 
     // Enter opens the calendar of the date picker, with ISO week numbers.
     w.activateWindow();
@@ -622,6 +631,56 @@ TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
     EXPECT_TRUE(shown[1]->isChecked());
     EXPECT_EQ(employeeNames(), (std::vector<std::string>{"anna", "bert", "carl", "dora"}));
     EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_P(PlannerWindowTest, SchedulesAreListedWithoutRegardToCase) {
+    for (const char* name : {"Zeta", "alpha", "beta"}) {
+        const Schedule s = addSchedule(name, 0, 5, 16, 36, 48);
+        insertEmployee(writer, s.SCHEDULE_ID, addPerson(std::string("of ") + name));
+    }
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    const QList<QAction*> items = w.viewMenu->actions().mid(5);
+    ASSERT_EQ(items.size(), 3);
+    const char* expected[] = {"alpha", "beta", "Zeta"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(items[i]->text().toStdString(), expected[i]);
+        EXPECT_EQ(items[i]->shortcut(), QKeySequence(Qt::CTRL | (Qt::Key_1 + i)));
+    }
+    // Without a default schedule the first one of the list is chosen.
+    EXPECT_EQ(currentSchedule.SCHEDULE_NAME, "alpha");
+    EXPECT_TRUE(items[0]->isChecked());
+}
+
+// The grid's popup opens at the release of a plain right click; a right
+// press that becomes a drag opens none.
+TEST_P(PlannerWindowTest, RightClickOpensThePopupAtTheRelease) {
+    seedWeek();
+    addEntry(staff[1], planDay(8, 9), planDay(8, 10));
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    w.setCurrentDate(planDay(8));
+    for (const bool vertical : {false, true}) {
+        if (w.verticalView() != vertical)
+            w.viewVertical1Click();
+        QApplication::processEvents();
+        QWindow* window = w.windowHandle();
+        const QPoint entry = w.RowGrid->mapTo(&w, unitPoint(w, 1, 2));
+        QTest::mousePress(window, Qt::RightButton, {}, entry);
+        EXPECT_FALSE(w.PopupMenu->isVisible()) << vertical;
+        QTest::mouseRelease(window, Qt::RightButton, {}, entry);
+        EXPECT_TRUE(w.PopupMenu->isVisible()) << vertical;
+        w.PopupMenu->hide();
+
+        const QPoint away = w.RowGrid->mapTo(&w, unitPoint(w, 2, 8));
+        QTest::mousePress(window, Qt::RightButton, {}, entry);
+        QTest::mouseMove(window, away);
+        QTest::mouseRelease(window, Qt::RightButton, {}, away);
+        EXPECT_FALSE(w.PopupMenu->isVisible()) << vertical;
+        w.editCancel1Click();
+    }
 }
 
 TEST_P(PlannerWindowTest, HelpDebugAndAboutAnswerFromTheHelpMenu) {

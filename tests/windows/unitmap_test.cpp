@@ -134,3 +134,27 @@ TEST(UnitMapping, WeekdayAndWeekStart) {
 }
 
 } // namespace
+
+// A schedule whose day starts at midnight: every day start from a week before
+// to a week after the first shown day (a Wednesday, so that whole weeks lie on
+// both sides) maps to its unit and back, the days before the view included.
+TEST(DateToUnitRange, MidnightDayStartsMapBothWaysAroundTheFirstShownDay) {
+    for (const int unitsPerDay : {24, 48, 1}) {
+        const UnitMap::Geometry allDay{0, 7, 0, unitsPerDay, unitsPerDay};
+        const double first = at(Y, M, 10); // a Wednesday
+        UnitMap map(allDay, first, farPastDay(), farFutureDay());
+        for (int day = -7; day <= 7; ++day) {
+            const double start = first + day;
+            const std::string where =
+                std::to_string(unitsPerDay) + " units, day " + std::to_string(day);
+            int unit = 0;
+            ASSERT_NO_THROW(unit = map.dateToUnit(true, start)) << where;
+            EXPECT_EQ(unit, day * unitsPerDay) << where;
+            EXPECT_NEAR(map.unitToDate(unit, false), start, 1e-9) << where;
+            // The day's last unit ends at the next midnight.
+            const int last = map.dateToUnit(false, start + 1);
+            EXPECT_EQ(last, (day + 1) * unitsPerDay - 1) << where;
+            EXPECT_NEAR(map.unitToDate(last, true), start + 1, 1e-9) << where;
+        }
+    }
+}
