@@ -5,14 +5,11 @@
 #include "app/application.h"
 
 #include "data/query.h"
-#include "data/schema.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/programtitle.h"
-#include "records/clients.h"
-#include "records/tracks.h"
 #include "support/dialoganswerer.h"
-#include "support/testdatabase.h"
+#include "support/seededdatabase.h"
 #include "support/widgetsenvironment.h"
 #include "windows/fmain.h"
 
@@ -269,6 +266,16 @@ protected:
         StartupTest::TearDown();
     }
 
+    // Runs the program's start-up on a schedules table of another program:
+    // reading the schedules fails at the planner's first showing, before the
+    // message loop runs. True when the loop ran (it is ended at once then).
+    bool startOnForeignSchedules() {
+        execute("create table schedules (SOMETHING_ELSE integer)");
+        bool loopRan = false;
+        runProgram(loopRan);
+        return loopRan;
+    }
+
     // Runs the program's start-up with the planner first and the real loop;
     // the loop is ended should it ever run. The probe waits until no dialog
     // is open, so that it does not take a dialog's loop for the program's.
@@ -306,18 +313,12 @@ protected:
         return q.next() ? std::stoi(q.text("N")) : -1;
     }
 
-    TestDatabase database_{Engine::SQLite};
+    SeededDatabase database_;
 };
 
 TEST_F(PlannerStartupTest, YesToTerminateWhileThePlannerIsFirstShownEndsTheProgram) {
-    // A schedules table of another program: reading the schedules fails at
-    // the planner's first showing, before the message loop runs.
-    execute("create table schedules (SOMETHING_ELSE integer)");
     DialogAnswerer user({QMessageBox::Ok, QMessageBox::Yes});
-    bool loopRan = false;
-    runProgram(loopRan);
-
-    EXPECT_FALSE(loopRan);
+    EXPECT_FALSE(startOnForeignSchedules());
     EXPECT_EQ(Fmain1, nullptr);
     ASSERT_EQ(user.seen.size(), 2u);
     EXPECT_EQ(user.seen[0].caption, applicationTitle());
@@ -336,12 +337,8 @@ TEST_F(PlannerStartupTest, YesToTerminateWhileThePlannerIsFirstShownEndsTheProgr
 }
 
 TEST_F(PlannerStartupTest, NoToTerminateKeepsThePlannerRunning) {
-    execute("create table schedules (SOMETHING_ELSE integer)");
     DialogAnswerer user({QMessageBox::Ok, QMessageBox::No});
-    bool loopRan = false;
-    runProgram(loopRan);
-
-    EXPECT_TRUE(loopRan);
+    EXPECT_TRUE(startOnForeignSchedules());
     EXPECT_EQ(user.seen.size(), 2u);
     EXPECT_EQ(user.unexpected, 0);
     EXPECT_FALSE(Exceptions::applicationTerminating());
@@ -349,23 +346,7 @@ TEST_F(PlannerStartupTest, NoToTerminateKeepsThePlannerRunning) {
 
 TEST_F(PlannerStartupTest, TitlesReadAsDesignedWithoutTheApplicationsDisplayName) {
     // A database with a schedule and a person: no first run, no dialog.
-    Schema::ensureSchema(database_.db());
-    Person anna;
-    anna.LASTNAME = "anna";
-    Schedule week;
-    week.SCHEDULE_NAME = "week";
-    week.HIDDEN = false;
-    week.WEEK_STOP = 5;
-    week.DAY_START = 8;
-    week.DAY_STOP = 18;
-    week.DAY_UNITS = 24;
-    {
-        Query q;
-        QueryLink link(database_.db(), q);
-        insertPerson(q, anna);
-        insertSchedule(q, week);
-        database_.db().commit();
-    }
+    database_.seed();
     DialogAnswerer user({});
     bool loopRan = false;
     std::string title;

@@ -3,11 +3,8 @@
 // make it spin, and on X11 its windows carry exactly their own titles.
 
 #include "app/configfile.h"
-#include "data/schema.h"
-#include "records/clients.h"
-#include "records/tracks.h"
 #include "support/dialoganswerer.h"
-#include "support/testdatabase.h"
+#include "support/seededdatabase.h"
 #include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
@@ -153,35 +150,6 @@ void writeRandomFile(const std::string& path, unsigned seed) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A fresh SQLite database with the program's tables.
-class ProgramDatabase : public TestDatabase {
-public:
-    ProgramDatabase() : TestDatabase(Engine::SQLite) {
-        if (available())
-            Schema::ensureSchema(db());
-    }
-
-    // A person employed on a schedule: the program starts without a first run.
-    void seed() {
-        Query q;
-        QueryLink link(db(), q);
-        Person anna;
-        anna.LASTNAME = "anna";
-        insertPerson(q, anna);
-        week.SCHEDULE_NAME = "week";
-        week.HIDDEN = false;
-        week.WEEK_STOP = 5;
-        week.DAY_START = 8;
-        week.DAY_STOP = 18;
-        week.DAY_UNITS = 24;
-        insertSchedule(q, week);
-        insertEmployee(q, week.SCHEDULE_ID, anna.PERSONAL_ID);
-        db().commit();
-    }
-
-    Schedule week;
-};
-
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(home_.isValid()); }
@@ -215,7 +183,7 @@ TEST_F(ProgramTest, RandomSettingsFilesLeaveTheProgramIdleAndSmall) {
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.title);
         clearHome();
-        ProgramDatabase database;
+        SeededDatabase database;
         ASSERT_TRUE(database.available()) << database.skipReason();
         if (c.seeded)
             database.seed();
@@ -312,7 +280,7 @@ TEST_F(ProgramTest, OnX11ThePlannersTitleReadsExactlyAsDesigned) {
     VirtualDisplay display;
     if (display.name().isEmpty())
         GTEST_SKIP() << "no virtual X display (Xvfb)";
-    ProgramDatabase database;
+    SeededDatabase database;
     ASSERT_TRUE(database.available()) << database.skipReason();
     database.seed();
     ASSERT_TRUE(writeConfigFile(homeFile("velkora.cfg"), defaultConfig()));
