@@ -21,8 +21,5 @@ int main(int argc, char* argv[]) {
                                                   return options;
                                               }}};
 
-    return runStartup(planner, windows, [] {
-        Fmain1->show();
-        QApplication::exec();
-    });
+    return runStartup(planner, windows, [] { runMainWindow(*Fmain1); });
 }

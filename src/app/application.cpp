@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "platform/exceptions.h"
+#include "platform/programtitle.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -21,7 +22,7 @@ namespace {
 // The toolkit's standard exception box for a failure outside every handler;
 // a connection string in the text keeps its password to itself.
 void showStartupError(const std::string& message) {
-    QMessageBox::critical(nullptr, QString::fromUtf8(applicationTitle),
+    QMessageBox::critical(nullptr, QString::fromStdString(applicationTitle()),
                           QString::fromStdString(Exceptions::withoutSecrets(message)));
 }
 
@@ -42,8 +43,8 @@ private:
 
 int runStartup(const StartupWindow& mainWindow, const std::vector<StartupWindow>& otherWindows,
                const std::function<void()>& runLoop) {
-    QApplication::setApplicationName(QString::fromUtf8(applicationTitle));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(applicationTitle));
+    // The name only: a display name would be appended to every window title.
+    QApplication::setApplicationName(QString::fromStdString(applicationTitle()));
     try {
         Windows windows;
         windows.make(mainWindow);
@@ -51,7 +52,7 @@ int runStartup(const StartupWindow& mainWindow, const std::vector<StartupWindow>
             return 0;
         for (const StartupWindow& window : otherWindows)
             windows.make(window);
-        if (runLoop)
+        if (runLoop && !Exceptions::applicationTerminating())
             runLoop();
     } catch (const std::exception& e) {
         showStartupError(e.what());
@@ -59,4 +60,11 @@ int runStartup(const StartupWindow& mainWindow, const std::vector<StartupWindow>
         showStartupError({});
     }
     return 0;
+}
+
+void runMainWindow(QWidget& mainWindow) {
+    mainWindow.show();
+    if (Exceptions::applicationTerminating())
+        return;
+    QApplication::exec();
 }

@@ -22,9 +22,6 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// The application's title, shown as the caption of the standard error box.
-inline constexpr const char* applicationTitle = "Velkora";
-
 // One window of the start-up sequence: its instance name and how it is made.
 struct StartupWindow {
     std::string name;
@@ -38,9 +35,17 @@ struct StartupWindow {
 // 3. when termination was asked for, return at once: no other window is
 //    made and the message loop does not run;
 // 4. the other windows, in the order given; they live until the end;
-// 5. runLoop (the message loop until the main window closes);
+// 5. unless termination was asked for meanwhile, runLoop (the message loop
+//    until the main window closes, see runMainWindow);
 // 6. an exception that escapes these steps is shown in the standard error
 //    box (an object that is no std::exception with an empty message).
 // The windows are destroyed in reverse order of creation. Returns 0 always.
 int runStartup(const StartupWindow& mainWindow, const std::vector<StartupWindow>& otherWindows,
                const std::function<void()>& runLoop);
+
+// The program's message loop: shows the main window, then runs the loop until
+// the window closes. A failure while the window is first shown reaches the
+// central handler before the loop runs; when the user answers its terminate
+// question with Yes the program ends here and the loop never runs (asking the
+// toolkit to leave a loop that has not started does nothing).
+void runMainWindow(QWidget& mainWindow);

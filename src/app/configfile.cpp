@@ -6,6 +6,8 @@
 #include "platform/programfiles.h"
 #include "records/codes.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -74,88 +76,148 @@ std::string getText(const ConfigBytes& b, std::size_t at, std::size_t size) {
     return std::string(begin, strnlen(begin, size));
 }
 
-void putBool(ConfigBytes& b, std::size_t at, bool value) {
-    b[at] = value ? 1 : 0;
+// The fields of the record that share a representation, with the rule the
+// settings window keeps for each; one table drives encoding, decoding and
+// the check of a file's record.
+struct IntField {
+    const char* name;
+    std::size_t offset;
+    std::int32_t ConfigRecord::*member;
+    std::int32_t min;
+    std::int32_t max;
+};
+
+namespace C = ConfigLimits;
+const IntField intFields[] = {
+    {"fontColor", L::fontColor, &ConfigRecord::fontColor, 0, C::maxColor},
+    {"fontSize", L::fontSize, &ConfigRecord::fontSize, 1, C::maxFontSize},
+    {"fontPitch", L::fontPitch, &ConfigRecord::fontPitch, 0, 2},
+    {"rows", L::rows, &ConfigRecord::rows, 1, C::maxEditNumber},
+    {"days", L::days, &ConfigRecord::days, 1, C::maxEditNumber},
+    {"unitsPerLabel", L::unitsPerLabel, &ConfigRecord::unitsPerLabel, 1, C::maxEditNumber},
+    {"copies", L::copies, &ConfigRecord::copies, 0, C::maxEditNumber},
+    {"newCodeColor", L::newCodeColor, &ConfigRecord::newCodeColor, 0, C::maxColor},
+    {"telephoneLength", L::telephoneLength, &ConfigRecord::telephoneLength, 0,
+     C::maxTelephoneLength},
+    {"scheduleId", L::scheduleId, &ConfigRecord::scheduleId, 0, INT32_MAX},
+};
+
+// One byte, 0 or 1.
+struct FlagField {
+    const char* name;
+    std::size_t offset;
+    bool ConfigRecord::*member;
+};
+
+const FlagField flagFields[] = {
+    {"clearAfter", L::clearAfter, &ConfigRecord::clearAfter},
+    {"clearOnNew", L::clearOnNew, &ConfigRecord::clearOnNew},
+    {"remember", L::remember, &ConfigRecord::remember},
+    {"search", L::search, &ConfigRecord::search},
+    {"autoRefresh", L::autoRefresh, &ConfigRecord::autoRefresh},
+    {"alternate", L::alternate, &ConfigRecord::alternate},
+    {"info", L::info, &ConfigRecord::info},
+    {"printDays", L::printDays, &ConfigRecord::printDays},
+    {"week", L::week, &ConfigRecord::week},
+    {"vertical", L::vertical, &ConfigRecord::vertical},
+    {"filter", L::filter, &ConfigRecord::filter},
+    {"signedScheduled", L::signedScheduled, &ConfigRecord::signedScheduled},
+    {"highlightUnsigned", L::highlightUnsigned, &ConfigRecord::highlightUnsigned},
+    {"invoice", L::invoice, &ConfigRecord::invoice},
+    {"review", L::review, &ConfigRecord::review},
+    {"cancelled", L::cancelled, &ConfigRecord::cancelled},
+    {"repurchase", L::repurchase, &ConfigRecord::repurchase},
+};
+
+// Valid UTF-8 without control characters: what the window's edits, the
+// font dialog and the folder dialog give.
+bool isCleanText(const std::string& text) {
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+    return !control && QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                               .toUtf8()
+                               .toStdString() == text;
 }
-bool getBool(const ConfigBytes& b, std::size_t at) {
-    return b[at] != 0;
+
+bool isFontName(const std::string& text) {
+    return !text.empty();
 }
+bool isPostcodeMode(const std::string& text) {
+    return postcodeEditValue(text) == text;
+}
+bool isFolder(const std::string& text) {
+    return text.empty() || text.front() == '/';
+}
+
+// A NUL-terminated text in a field of size bytes.
+struct TextField {
+    const char* name;
+    std::size_t offset;
+    std::size_t size;
+    std::string ConfigRecord::*member;
+    bool (*fits)(const std::string&);
+};
+
+const TextField textFields[] = {
+    {"fontName", L::fontName, L::fontNameSize, &ConfigRecord::fontName, isFontName},
+    {"postcodeMode", L::postcodeMode, L::postcodeModeSize, &ConfigRecord::postcodeMode,
+     isPostcodeMode},
+    {"documentsPath", L::documentsPath, L::pathSize, &ConfigRecord::documentsPath, isFolder},
+    {"templatesPath", L::templatesPath, L::pathSize, &ConfigRecord::templatesPath, isFolder},
+};
 
 } // namespace
 
 ConfigBytes encodeConfig(const ConfigRecord& r) {
     ConfigBytes b{};
     b[L::fontCharset] = r.fontCharset;
-    putText(b, L::fontName, L::fontNameSize, r.fontName);
-    putInt(b, L::fontColor, r.fontColor);
-    putInt(b, L::fontSize, r.fontSize);
-    putInt(b, L::fontPitch, r.fontPitch);
     b[L::fontStyle] = r.fontStyle;
-    putInt(b, L::rows, r.rows);
-    putInt(b, L::days, r.days);
-    putInt(b, L::unitsPerLabel, r.unitsPerLabel);
-    putBool(b, L::clearAfter, r.clearAfter);
-    putBool(b, L::clearOnNew, r.clearOnNew);
-    putBool(b, L::remember, r.remember);
-    putBool(b, L::search, r.search);
-    putBool(b, L::autoRefresh, r.autoRefresh);
-    putBool(b, L::alternate, r.alternate);
-    putBool(b, L::info, r.info);
-    putBool(b, L::printDays, r.printDays);
-    putBool(b, L::week, r.week);
-    putBool(b, L::vertical, r.vertical);
-    putBool(b, L::filter, r.filter);
-    putBool(b, L::signedScheduled, r.signedScheduled);
-    putBool(b, L::highlightUnsigned, r.highlightUnsigned);
-    putBool(b, L::invoice, r.invoice);
-    putBool(b, L::review, r.review);
-    putInt(b, L::copies, r.copies);
-    putInt(b, L::newCodeColor, r.newCodeColor);
-    putInt(b, L::telephoneLength, r.telephoneLength);
-    putText(b, L::postcodeMode, L::postcodeModeSize, r.postcodeMode);
-    putText(b, L::documentsPath, L::pathSize, r.documentsPath);
-    putText(b, L::templatesPath, L::pathSize, r.templatesPath);
-    putInt(b, L::scheduleId, r.scheduleId);
-    putBool(b, L::cancelled, r.cancelled);
-    putBool(b, L::repurchase, r.repurchase);
+    for (const IntField& f : intFields)
+        putInt(b, f.offset, r.*f.member);
+    for (const FlagField& f : flagFields)
+        b[f.offset] = r.*f.member ? 1 : 0;
+    for (const TextField& f : textFields)
+        putText(b, f.offset, f.size, r.*f.member);
     return b;
 }
 
 ConfigRecord decodeConfig(const ConfigBytes& b) {
     ConfigRecord r;
     r.fontCharset = b[L::fontCharset];
-    r.fontName = getText(b, L::fontName, L::fontNameSize);
-    r.fontColor = getInt(b, L::fontColor);
-    r.fontSize = getInt(b, L::fontSize);
-    r.fontPitch = getInt(b, L::fontPitch);
     r.fontStyle = b[L::fontStyle];
-    r.rows = getInt(b, L::rows);
-    r.days = getInt(b, L::days);
-    r.unitsPerLabel = getInt(b, L::unitsPerLabel);
-    r.clearAfter = getBool(b, L::clearAfter);
-    r.clearOnNew = getBool(b, L::clearOnNew);
-    r.remember = getBool(b, L::remember);
-    r.search = getBool(b, L::search);
-    r.autoRefresh = getBool(b, L::autoRefresh);
-    r.alternate = getBool(b, L::alternate);
-    r.info = getBool(b, L::info);
-    r.printDays = getBool(b, L::printDays);
-    r.week = getBool(b, L::week);
-    r.vertical = getBool(b, L::vertical);
-    r.filter = getBool(b, L::filter);
-    r.signedScheduled = getBool(b, L::signedScheduled);
-    r.highlightUnsigned = getBool(b, L::highlightUnsigned);
-    r.invoice = getBool(b, L::invoice);
-    r.review = getBool(b, L::review);
-    r.copies = getInt(b, L::copies);
-    r.newCodeColor = getInt(b, L::newCodeColor);
-    r.telephoneLength = getInt(b, L::telephoneLength);
-    r.postcodeMode = getText(b, L::postcodeMode, L::postcodeModeSize);
-    r.documentsPath = getText(b, L::documentsPath, L::pathSize);
-    r.templatesPath = getText(b, L::templatesPath, L::pathSize);
-    r.scheduleId = getInt(b, L::scheduleId);
-    r.cancelled = getBool(b, L::cancelled);
-    r.repurchase = getBool(b, L::repurchase);
+    for (const IntField& f : intFields)
+        r.*f.member = getInt(b, f.offset);
+    for (const FlagField& f : flagFields)
+        r.*f.member = b[f.offset] != 0;
+    for (const TextField& f : textFields)
+        r.*f.member = getText(b, f.offset, f.size);
+    return r;
+}
+
+ConfigRecord decodeCheckedConfig(const ConfigBytes& b, std::vector<std::string>* replaced) {
+    ConfigRecord r = decodeConfig(b);
+    const ConfigRecord defaults = defaultConfig();
+    auto fallBack = [&](const char* name, auto member) {
+        r.*member = defaults.*member;
+        if (replaced)
+            replaced->push_back(name);
+    };
+    for (const IntField& f : intFields)
+        if (r.*f.member < f.min || r.*f.member > f.max)
+            fallBack(f.name, f.member);
+    if ((r.fontStyle & ~C::fontStyleBits) != 0)
+        fallBack("fontStyle", &ConfigRecord::fontStyle);
+    for (const FlagField& f : flagFields)
+        if (b[f.offset] > 1)
+            fallBack(f.name, f.member);
+    for (const TextField& f : textFields) {
+        const std::string& text = r.*f.member;
+        const bool terminated = text.size() < f.size;
+        if (!terminated || !isCleanText(text) || !f.fits(text))
+            fallBack(f.name, f.member);
+    }
     return r;
 }
 
@@ -257,6 +319,13 @@ std::string errorText(int messageId, const std::string& path) {
     return loadStr(messageId) + path;
 }
 
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
 bool writeRecord(std::FILE* f, const ConfigRecord& record) {
     const ConfigBytes bytes = encodeConfig(record);
     return std::fseek(f, 0, SEEK_SET) == 0 &&
@@ -332,7 +401,12 @@ bool openFile(const std::string& scheduleId, bool reopen) {
     ConfigBytes bytes{};
     if (std::fread(bytes.data(), 1, bytes.size(), current.file.get()) < bytes.size())
         throw ProgException(errorText(41, path));
-    config = decodeConfig(bytes);
+    // Broken values are replaced, not refused: the program starts and the
+    // settings window shows, and saves, the defaults that took their place.
+    std::vector<std::string> replaced;
+    config = decodeCheckedConfig(bytes, &replaced);
+    if (!replaced.empty())
+        trace(errorText(41, path) + " (default values for: " + joined(replaced) + ")");
     adoptRecord(global, scheduleId);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The settings record. Texts are UTF-8; on disk they are NUL-terminated byte
 // fields of the sizes given in ConfigLayout.
@@ -87,11 +88,34 @@ inline constexpr std::size_t cancelled = 696;
 inline constexpr std::size_t repurchase = 697;
 } // namespace ConfigLayout
 
+// The values the settings window can give: two-digit edits, the telephone
+// length of the archive's masks, the font dialog's sizes, 0x00BBGGRR colours.
+namespace ConfigLimits {
+inline constexpr std::int32_t maxEditNumber = 99;
+inline constexpr std::int32_t maxTelephoneLength = 16;
+inline constexpr std::int32_t maxFontSize = 512;
+inline constexpr std::int32_t maxColor = 0xFFFFFF;
+inline constexpr std::uint8_t fontStyleBits = 0x0F;
+} // namespace ConfigLimits
+
 using ConfigBytes = std::array<unsigned char, ConfigLayout::size>;
 
 // The file image of a record (padding bytes zero) and back.
 ConfigBytes encodeConfig(const ConfigRecord& record);
 ConfigRecord decodeConfig(const ConfigBytes& bytes);
+
+// The record of a file, each field checked against what the settings window
+// can store: rows, days, units per label 1-99, copies 0-99, telephone length
+// 0-16, colours 0x000000-0xFFFFFF, font size 1-512, pitch 0-2, style bits
+// 0-3, flags 0 or 1, the schedule id not negative, texts NUL-terminated in
+// their fields, valid UTF-8 without control characters, a font name, a
+// postcode mode as the window stores it, folders empty or absolute.
+// A damaged or foreign file must not stop the program nor make it build a
+// plan of millions of days: every field that breaks its rule falls back to
+// its value in defaultConfig() and the other fields are kept. The names of
+// the fields that fell back are added to `replaced`.
+ConfigRecord decodeCheckedConfig(const ConfigBytes& bytes,
+                                 std::vector<std::string>* replaced = nullptr);
 
 // The settings of a new installation, written into the default velkora.cfg.
 ConfigRecord defaultConfig();
@@ -132,6 +156,8 @@ std::string scheduleConfigPath(const std::string& scheduleId);
 // or, without one, from defaultConfig(); a missing schedule file is created
 // as a byte copy of the global file. Raises ProgException "Error opening "
 // + path, or "Invalid file " + path for a file shorter than 700 bytes.
+// Fields with values the settings window cannot give take their defaults
+// (decodeCheckedConfig); the log names the file and those fields.
 void openConfig(const std::string& scheduleId);
 
 // Writes the current record, writes the general settings and the default

@@ -3,6 +3,7 @@
 #include "platform/mail.h"
 #include "platform/messages.h"
 #include "platform/programfiles.h"
+#include "platform/programtitle.h"
 #include "platform/settings.h"
 
 #include <QApplication>
@@ -75,10 +76,6 @@ std::string className(const std::type_info& type) {
 
 std::string senderName(const QObject* sender) {
     return sender ? sender->metaObject()->className() : "NO_SENDER";
-}
-
-std::string applicationTitle() {
-    return QGuiApplication::applicationDisplayName().toStdString();
 }
 
 // A unique, empty file in the log's folder; "" with errorText set on failure.

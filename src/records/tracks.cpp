@@ -1,6 +1,7 @@
 #include "records/tracks.h"
 
 #include "data/query.h"
+#include "data/schema.h"
 #include "records/recordsql.h"
 
 #include <cctype>
@@ -294,10 +295,41 @@ void uniqueDocName(Query& q, const std::string& personalId, const std::string& b
     name = base + std::to_string(number) + extension;
 }
 
+namespace {
+
+std::size_t docColumnSize(const std::string& column) {
+    return static_cast<std::size_t>(Schema::textSize("docs", column));
+}
+
+bool fits(const std::string& text, std::size_t characters) {
+    return RecordSql::cutText(text, characters) == text;
+}
+
+// DOC_DATA starts with the year-month of the placement and a backslash.
+constexpr std::size_t yearMonthFolder = std::char_traits<char>::length("2010-08\\");
+
+} // namespace
+
+void checkDocName(const std::string& docName) {
+    const std::size_t most = docColumnSize("DOC_NAME");
+    if (!fits(docName, most))
+        throw UserException("The document name is too long (at most " + std::to_string(most) +
+                            " characters): " + docName);
+}
+
+void checkDocPath(const std::string& path) {
+    const std::size_t most = docColumnSize("DOC_DATA") - yearMonthFolder;
+    if (!fits(path, most))
+        throw UserException("The document path is too long (at most " + std::to_string(most) +
+                            " characters): " + path);
+}
+
 void insertDoc(Query& q, const std::string& docId, int size, const std::string& path,
                const std::string& createdBy, const std::string& comment) {
     std::string personalId, docName;
     splitRequired(docId, personalId, docName, "Invalid id, cannot insert document");
+    checkDocName(docName);
+    checkDocPath(path);
     const Dialect& d = q.dialect();
     const std::string now = d.now();
     // COMMENT holds 60 characters; a longer name would fail the whole insert

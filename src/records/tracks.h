@@ -76,8 +76,18 @@ std::string getDocField(Query& q, const std::string& docId, const std::string& c
 void uniqueDocName(Query& q, const std::string& personalId, const std::string& base,
                    std::string& name, const std::string& extension);
 // Inserts the document row: DOC_DATA is the year-month of today, "\" and path.
+// A name or path too long for its column is refused first (checkDocName,
+// checkDocPath).
 void insertDoc(Query& q, const std::string& docId, int size, const std::string& path,
                const std::string& createdBy, const std::string& comment);
+// Every statement that writes DOC_NAME or DOC_DATA checks its values first:
+// a name longer than DOC_NAME holds (255 characters) could never be found
+// again on one engine and is refused by the other, so both refuse it here
+// with a UserException that names it. path is what follows the year-month
+// folder and its backslash ("12\letter0.doc"); with them it must fit DOC_DATA
+// (1024 characters). Lengths count UTF-8 characters.
+void checkDocName(const std::string& docName);
+void checkDocPath(const std::string& path);
 void removeDoc(Query& q, const std::string& docId);
 // All documents of the person.
 void removeDocs(Query& q, const std::string& personalId);

@@ -112,11 +112,6 @@ private:
 
 } // namespace
 
-std::string versionText() {
-    return "Velkora v" + std::to_string(VELKORA_VERSION_MAJOR) + "." +
-           std::to_string(VELKORA_VERSION_MINOR) + std::to_string(VELKORA_VERSION_PATCH);
-}
-
 std::string helpPagePath() {
     initPlannerResources();
     QFile page(QStringLiteral(":/help/index.html"));

@@ -8,6 +8,7 @@
 #include "app/fbase.h"
 #include "controls/rowgrid.h"
 #include "data/query.h"
+#include "platform/programtitle.h"
 #include "windows/plancells.h"
 
 #include <QFont>
@@ -26,9 +27,6 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 class TStripGrid;
-
-// "Velkora v" + major + "." + minor + release: "Velkora v4.05" for 4.0.5.
-std::string versionText();
 
 // The help page shipped with the program, written out to the program's home
 // folder; returns its path ("" when it cannot be written).

@@ -19,7 +19,6 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include <climits>
 #include <span>
 
 TFoptions1* Foptions1 = nullptr;
@@ -401,19 +400,19 @@ void TFoptions1::numberExit(QLineEdit* edit, std::int32_t& field, std::int32_t m
 }
 
 void TFoptions1::RowsEditExit() {
-    numberExit(RowsEdit, config.rows, 1, INT_MAX);
+    numberExit(RowsEdit, config.rows, 1, ConfigLimits::maxEditNumber);
 }
 void TFoptions1::DaysEditExit() {
-    numberExit(DaysEdit, config.days, 1, INT_MAX);
+    numberExit(DaysEdit, config.days, 1, ConfigLimits::maxEditNumber);
 }
 void TFoptions1::LabelsEditExit() {
-    numberExit(LabelsEdit, config.unitsPerLabel, 1, INT_MAX);
+    numberExit(LabelsEdit, config.unitsPerLabel, 1, ConfigLimits::maxEditNumber);
 }
 void TFoptions1::CopiesEditExit() {
-    numberExit(CopiesEdit, config.copies, 0, INT_MAX);
+    numberExit(CopiesEdit, config.copies, 0, ConfigLimits::maxEditNumber);
 }
 void TFoptions1::TelephoneEditExit() {
-    numberExit(TelephoneEdit, config.telephoneLength, 0, 16);
+    numberExit(TelephoneEdit, config.telephoneLength, 0, ConfigLimits::maxTelephoneLength);
 }
 
 void TFoptions1::PostcodeEditExit() {

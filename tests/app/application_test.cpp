@@ -4,9 +4,12 @@
 
 #include "app/application.h"
 
+#include "data/query.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
+#include "platform/programtitle.h"
 #include "support/dialoganswerer.h"
+#include "support/seededdatabase.h"
 #include "support/widgetsenvironment.h"
 #include "windows/fmain.h"
 
@@ -51,7 +54,6 @@ protected:
         ASSERT_TRUE(home_.isValid());
         qputenv("VELKORA_HOME", home_.path().toUtf8());
         QApplication::setApplicationName("not yet titled");
-        QApplication::setApplicationDisplayName(QString());
         Exceptions::setApplicationTerminating(false);
         tracing = false;
     }
@@ -88,7 +90,6 @@ TEST_F(StartupTest, TheMainWindowComesFirstThenTheOthersInTheirOrderThenTheLoop)
     const int result = runStartup(journalled("Fmain1", journal), otherWindows(journal), [&] {
         journal.push_back("loop");
         EXPECT_EQ(QApplication::applicationName(), "Velkora");
-        EXPECT_EQ(QApplication::applicationDisplayName(), "Velkora");
     });
     EXPECT_EQ(result, 0);
 
@@ -247,6 +248,128 @@ TEST_F(HookTest, AMessageForTheUserIsOnlyShown) {
     EXPECT_EQ(user.seen[0].icon, QMessageBox::Information);
     EXPECT_EQ(log(), before);
     EXPECT_FALSE(tracing);
+}
+
+// ---------------------------------------------------------------- the real planner
+
+// The real start-up path with the real planner on a SQLite database.
+class PlannerStartupTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        ASSERT_TRUE(database_.available()) << database_.skipReason();
+    }
+    void TearDown() override {
+        currentSchedule = Schedule{};
+        schedules.clear();
+        employees.clear();
+        StartupTest::TearDown();
+    }
+
+    // Runs the program's start-up on a schedules table of another program:
+    // reading the schedules fails at the planner's first showing, before the
+    // message loop runs. True when the loop ran (it is ended at once then).
+    bool startOnForeignSchedules() {
+        execute("create table schedules (SOMETHING_ELSE integer)");
+        bool loopRan = false;
+        runProgram(loopRan);
+        return loopRan;
+    }
+
+    // Runs the program's start-up with the planner first and the real loop;
+    // the loop is ended should it ever run. The probe waits until no dialog
+    // is open, so that it does not take a dialog's loop for the program's.
+    void runProgram(bool& loopRan) {
+        QTimer loopProbe;
+        loopProbe.setInterval(1000);
+        QObject::connect(&loopProbe, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget())
+                return;
+            loopProbe.stop();
+            loopRan = true;
+            QCoreApplication::quit();
+        });
+        const std::string connection = database_.connectionString();
+        const StartupWindow planner{"Fmain1",
+                                    [connection] { return std::make_unique<TFmain1>(connection); }};
+        const int result = runStartup(planner, {}, [&] {
+            loopProbe.start();
+            runMainWindow(*Fmain1);
+        });
+        EXPECT_EQ(result, 0);
+    }
+
+    // Runs sql on the database's first connection and commits it.
+    void execute(const std::string& sql) {
+        Query q;
+        QueryLink link(database_.db(), q);
+        q.execSQL(sql, 25);
+        database_.db().commit();
+    }
+    int count(const std::string& table) {
+        Query q;
+        QueryLink link(database_.db(), q);
+        q.execSQL("select count(*) as N from " + table, 25);
+        return q.next() ? std::stoi(q.text("N")) : -1;
+    }
+
+    SeededDatabase database_;
+};
+
+TEST_F(PlannerStartupTest, YesToTerminateWhileThePlannerIsFirstShownEndsTheProgram) {
+    DialogAnswerer user({QMessageBox::Ok, QMessageBox::Yes});
+    EXPECT_FALSE(startOnForeignSchedules());
+    EXPECT_EQ(Fmain1, nullptr);
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_EQ(user.seen[0].caption, applicationTitle());
+    EXPECT_EQ(user.seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(user.seen[1].text, loadStr(79));
+    EXPECT_EQ(user.unexpected, 0);
+    EXPECT_TRUE(Exceptions::applicationTerminating());
+
+    // Nothing was seeded or written after the answer: the error record is the
+    // last thing in the log.
+    EXPECT_EQ(count("personal"), 0);
+    EXPECT_EQ(count("schedules"), 0);
+    const std::string log = readFile(Exceptions::logPath());
+    EXPECT_NE(log.find("| Sender: TFmain1 ## exception: DBException"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("| switched to debug mode\r\n")) << log;
+}
+
+TEST_F(PlannerStartupTest, NoToTerminateKeepsThePlannerRunning) {
+    DialogAnswerer user({QMessageBox::Ok, QMessageBox::No});
+    EXPECT_TRUE(startOnForeignSchedules());
+    EXPECT_EQ(user.seen.size(), 2u);
+    EXPECT_EQ(user.unexpected, 0);
+    EXPECT_FALSE(Exceptions::applicationTerminating());
+}
+
+TEST_F(PlannerStartupTest, TitlesReadAsDesignedWithoutTheApplicationsDisplayName) {
+    // A database with a schedule and a person: no first run, no dialog.
+    database_.seed();
+    DialogAnswerer user({});
+    bool loopRan = false;
+    std::string title;
+    bool displayNameFollowsTheName = false;
+    const std::string connection = database_.connectionString();
+    const StartupWindow planner{"Fmain1",
+                                [connection] { return std::make_unique<TFmain1>(connection); }};
+    runStartup(planner, {}, [&] {
+        Fmain1->show();
+        loopRan = true;
+        title = Fmain1->windowTitle().toStdString();
+        // Without a display name of its own the toolkit reports the name.
+        QApplication::setApplicationName("probe");
+        displayNameFollowsTheName = QApplication::applicationDisplayName() == "probe";
+        QApplication::setApplicationName("Velkora");
+    });
+
+    EXPECT_TRUE(loopRan);
+    EXPECT_TRUE(user.seen.empty());
+    EXPECT_TRUE(displayNameFollowsTheName);
+    EXPECT_EQ(title, "Velkora v4.05 - [" + database_.db().userName() + "] schedule: week");
+    EXPECT_EQ(versionText(), "Velkora v4.05");
+    EXPECT_EQ(applicationTitle(), "Velkora");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/configfile.h"
 #include "platform/exceptions.h"
+#include "support/dialoganswerer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -321,6 +323,163 @@ TEST(ConfigEditRules, PostcodeIsTrimmedLowerCaseAndAtMostTwelveCharacters) {
     EXPECT_EQ(postcodeEditValue("abcdefghijklmnop"), "abcdefghijkl");
     EXPECT_EQ(postcodeEditValue("   "), "");
     EXPECT_EQ(cutUtf8Chars("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9");
+}
+
+// ---------------------------------------------------------------- damaged files
+
+// Raw bytes put into a record image at an offset.
+struct Patch {
+    std::size_t offset;
+    std::string bytes;
+};
+
+std::string int32Bytes(std::int32_t value) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>(static_cast<std::uint32_t>(value) >> (8 * i));
+    return out;
+}
+
+ConfigBytes patched(ConfigBytes bytes, const Patch& patch) {
+    std::copy(patch.bytes.begin(), patch.bytes.end(), bytes.begin() + patch.offset);
+    return bytes;
+}
+
+// A field by name, copied from one record into another.
+using FieldCopy = void (*)(ConfigRecord& to, const ConfigRecord& from);
+#define FIELD(name)                                                                                \
+    {                                                                                              \
+#name, [](ConfigRecord & to, const ConfigRecord& from) { to.name = from.name; }            \
+    }
+const std::pair<std::string, FieldCopy> fieldCopies[] = {
+    FIELD(fontName),      FIELD(fontColor),       FIELD(fontSize),
+    FIELD(fontPitch),     FIELD(fontStyle),       FIELD(rows),
+    FIELD(days),          FIELD(unitsPerLabel),   FIELD(remember),
+    FIELD(cancelled),     FIELD(copies),          FIELD(newCodeColor),
+    FIELD(scheduleId),    FIELD(telephoneLength), FIELD(postcodeMode),
+    FIELD(documentsPath), FIELD(templatesPath),
+};
+#undef FIELD
+
+FieldCopy copyOf(const std::string& field) {
+    for (const auto& [name, copy] : fieldCopies)
+        if (name == field)
+            return copy;
+    ADD_FAILURE() << "no field " << field;
+    return [](ConfigRecord&, const ConfigRecord&) {};
+}
+
+struct BadField {
+    const char* field; // the one field that falls back to its default
+    Patch patch;
+};
+
+TEST(ConfigRecordCheck, AFieldTheSettingsWindowCannotGiveFallsBackToItsDefault) {
+    namespace L = ConfigLayout;
+    using namespace std::string_literals;
+    const BadField cases[] = {
+        {"rows", {L::rows, int32Bytes(0)}},
+        {"rows", {L::rows, int32Bytes(-1)}},
+        {"rows", {L::rows, int32Bytes(100)}},
+        {"days", {L::days, int32Bytes(60000000)}},
+        {"days", {L::days, int32Bytes(0)}},
+        {"unitsPerLabel", {L::unitsPerLabel, int32Bytes(0)}},
+        {"unitsPerLabel", {L::unitsPerLabel, int32Bytes(INT32_MIN)}},
+        {"copies", {L::copies, int32Bytes(-1)}},
+        {"copies", {L::copies, int32Bytes(100)}},
+        {"telephoneLength", {L::telephoneLength, int32Bytes(17)}},
+        {"telephoneLength", {L::telephoneLength, int32Bytes(-1)}},
+        {"fontSize", {L::fontSize, int32Bytes(0)}},
+        {"fontSize", {L::fontSize, int32Bytes(1778773323)}},
+        {"fontPitch", {L::fontPitch, int32Bytes(3)}},
+        {"fontColor", {L::fontColor, int32Bytes(0x01000000)}},
+        {"fontColor", {L::fontColor, int32Bytes(-1)}},
+        {"newCodeColor", {L::newCodeColor, int32Bytes(-5)}},
+        {"scheduleId", {L::scheduleId, int32Bytes(-7)}},
+        {"fontStyle", {L::fontStyle, "\x10"}},
+        {"remember", {L::remember, "\x02"}},
+        {"cancelled", {L::cancelled, "\xFF"}},
+        {"fontName", {L::fontName, std::string(51, 'f')}}, // no NUL in the field
+        {"fontName", {L::fontName, "\0"s}},
+        {"fontName", {L::fontName, "Bad\xC3(\0"s}},
+        {"fontName", {L::fontName, "Tab\tFont\0"s}},
+        {"postcodeMode", {L::postcodeMode, std::string(64, 'c')}},
+        {"postcodeMode", {L::postcodeMode, "CA\0"s}},
+        {"postcodeMode", {L::postcodeMode, " ca\0"s}},
+        {"postcodeMode", {L::postcodeMode, "cccccccccccca\0"s}},
+        {"documentsPath", {L::documentsPath, std::string(260, 'd')}},
+        {"documentsPath", {L::documentsPath, "relative/docs\0"s}},
+        {"documentsPath", {L::documentsPath, "/srv/\x01x\0"s}},
+        {"templatesPath", {L::templatesPath, "/srv/\xFF\xFE\0"s}},
+    };
+    const ConfigRecord good = distinctRecord();
+    const ConfigRecord defaults = defaultConfig();
+    for (const BadField& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " at " + std::to_string(c.patch.offset));
+        std::vector<std::string> replaced;
+        const ConfigRecord checked =
+            decodeCheckedConfig(patched(encodeConfig(good), c.patch), &replaced);
+        EXPECT_EQ(replaced, std::vector<std::string>{c.field});
+        ConfigRecord expected = good;
+        copyOf(c.field)(expected, defaults);
+        EXPECT_EQ(checked, expected);
+    }
+}
+
+TEST(ConfigRecordCheck, EveryValueTheSettingsWindowCanGiveIsKept) {
+    ConfigRecord edges = distinctRecord();
+    edges.fontCharset = 0xFF;
+    edges.fontName = std::string(50, 'n');
+    edges.fontColor = 0xFFFFFF;
+    edges.fontSize = 512;
+    edges.fontStyle = 0x0F;
+    edges.rows = 99;
+    edges.days = 1;
+    edges.unitsPerLabel = 99;
+    edges.copies = 0;
+    edges.newCodeColor = 0;
+    edges.telephoneLength = 16;
+    edges.postcodeMode = "\xC3\xA9" + std::string(11, 'c'); // twelve characters
+    edges.documentsPath = "";
+    edges.templatesPath = "/" + std::string(258, 't');
+    edges.scheduleId = 0;
+    for (const ConfigRecord& record : {distinctRecord(), defaultConfig(), edges}) {
+        std::vector<std::string> replaced;
+        EXPECT_EQ(decodeCheckedConfig(encodeConfig(record), &replaced), record);
+        EXPECT_TRUE(replaced.empty()) << replaced.front();
+    }
+}
+
+// Random 700-byte files open with settings the window could have given, and
+// the log names each file whose fields fell back.
+TEST_F(ConfigFileTest, DamagedFilesOpenWithDefaultsForTheirBrokenFields) {
+    openLog("Velkora v4.05 settings test");
+    std::mt19937 random(20240607);
+    auto writeRandomFile = [&](const std::string& path) {
+        std::string bytes(ConfigLayout::size, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random() & 0xFF);
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        writeRandomFile(globalConfigPath());
+        writeRandomFile(scheduleConfigPath("4"));
+        for (const std::string id : {"", "4"}) {
+            ASSERT_NO_THROW(openConfig(id));
+            std::vector<std::string> replaced;
+            decodeCheckedConfig(encodeConfig(config), &replaced);
+            EXPECT_TRUE(replaced.empty()) << replaced.front();
+            EXPECT_GE(config.scheduleId, 0);
+            if (!id.empty()) {
+                EXPECT_EQ(config.scheduleId, 4);
+            }
+            const std::string path = id.empty() ? globalConfigPath() : scheduleConfigPath(id);
+            EXPECT_NE(readFile(Exceptions::logPath()).find("| Invalid file " + path + " (default"),
+                      std::string::npos);
+        }
+    }
+    Exceptions::closeReporting();
 }
 
 } // namespace

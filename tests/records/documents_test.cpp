@@ -154,6 +154,62 @@ TEST_P(DocumentsTest, ALongNameFitsTheCommentCutToSixtyCharacters) {
     EXPECT_EQ(getDocField(q, makeDocId(person, name), "DOC_NAME"), name);
 }
 
+// n times the two-byte character é.
+std::string accents(std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i)
+        text += "\xc3\xa9";
+    return text;
+}
+
+TEST_P(DocumentsTest, NamesAndPathsUpToTheirColumnsAreStoredAndFoundAgain) {
+    // 255 characters (510 bytes) of name; 1016 characters of path, which
+    // with "yyyy-mm\" fill DOC_DATA's 1024.
+    const std::string name = accents(251) + ".doc";
+    const std::string path = person + "\\" + accents(1016 - person.size() - 1);
+    insertDoc(q, makeDocId(person, name), 1, path, "tester", "longest");
+    EXPECT_EQ(getDocField(q, makeDocId(person, name), "DOC_NAME"), name);
+    EXPECT_EQ(getDocField(q, makeDocId(person, name), "DOC_DATA"), yearMonthToday() + "\\" + path);
+}
+
+TEST_P(DocumentsTest, ANameOrPathTooLongForItsColumnIsRefusedBeforeTheStatement) {
+    struct Case {
+        const char* title;
+        std::string name;
+        std::string path;
+        std::string message;
+    };
+    const std::string tooLongName = accents(252) + ".doc";                         // 256 characters
+    const std::string tooLongPath = person + "\\" + accents(1016 - person.size()); // 1017
+    const Case cases[] = {
+        {"name", tooLongName, person + "\\x.doc",
+         "The document name is too long (at most 255 characters): " + tooLongName},
+        {"path", "x.doc", tooLongPath,
+         "The document path is too long (at most 1016 characters): " + tooLongPath},
+        {"both: the name first", tooLongName, tooLongPath,
+         "The document name is too long (at most 255 characters): " + tooLongName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        try {
+            insertDoc(q, makeDocId(person, c.name), 1, c.path, "tester", "too long");
+            ADD_FAILURE() << "no UserException";
+        } catch (const UserException& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    EXPECT_EQ(count("docs"), 0);
+    // The transaction is still usable: nothing reached the database.
+    addDoc(person, "after.doc");
+    EXPECT_EQ(count("docs"), 1);
+
+    // The checks the other writers of DOC_NAME and DOC_DATA use.
+    EXPECT_NO_THROW(checkDocName(accents(255)));
+    EXPECT_THROW(checkDocName(accents(256)), UserException);
+    EXPECT_NO_THROW(checkDocPath(std::string(1016, 'p')));
+    EXPECT_THROW(checkDocPath(std::string(1017, 'p')), UserException);
+}
+
 TEST_P(DocumentsTest, ADuplicateDocumentIsConflict85) {
     addDoc(person, "letter0.doc");
     addDoc(otherPerson, "letter0.doc");
