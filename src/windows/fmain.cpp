@@ -1,6 +1,7 @@
 #include "windows/fmain.h"
 
 #include "app/configfile.h"
+#include "controls/calendarpopup.h"
 #include "data/connectionsetting.h"
 #include "data/schema.h"
 #include "platform/messages.h"
@@ -29,7 +30,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -275,14 +275,11 @@ void TFmain1::buildComponents() {
     dayView1->setGeometry(72, 8, 60, 24);
     DatePicker1 = new QDateEdit(StatusPanel);
     DatePicker1->setObjectName(QStringLiteral("DatePicker1"));
-    DatePicker1->setCalendarPopup(true);
+    CalendarPopup::prepare(DatePicker1);
     DatePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     DatePicker1->setDateRange(QDate(2000, 1, 1), QDate(2999, 12, 31));
     DatePicker1->setGeometry(140, 8, 230, 24);
-    QCalendarWidget* calendar = DatePicker1->calendarWidget();
-    calendar->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
-    calendar->setFirstDayOfWeek(Qt::Monday);
-    calendar->installEventFilter(this);
+    DatePicker1->calendarWidget()->installEventFilter(this);
     EntryText = new QLabel(StatusPanel);
     EntryText->setObjectName(QStringLiteral("EntryText"));
     EntryText->setWordWrap(true);
@@ -908,25 +905,11 @@ void TFmain1::cancelDrag() {
 // ---------------------------------------------------------------- date navigation
 
 bool TFmain1::calendarOpen() const {
-    const QCalendarWidget* calendar = DatePicker1->calendarWidget();
-    return calendar && calendar->isVisible();
+    return CalendarPopup::isOpen(DatePicker1);
 }
 
 void TFmain1::openCalendar() {
-    // The picker opens its calendar for a press on its arrow.
-    QStyleOptionComboBox option;
-    option.initFrom(DatePicker1);
-    option.editable = true;
-    option.frame = true;
-    option.subControls = QStyle::SC_All;
-    const QRect arrow = DatePicker1->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                             QStyle::SC_ComboBoxArrow, DatePicker1);
-    const QPointF at = arrow.isValid()
-                           ? QPointF(arrow.center())
-                           : QPointF(DatePicker1->width() - 4, DatePicker1->height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, DatePicker1->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(DatePicker1, &press);
+    CalendarPopup::open(DatePicker1);
 }
 
 void TFmain1::moveDate(TDateTime date) {
@@ -966,9 +949,7 @@ void TFmain1::DatePicker1CloseUp() {
 }
 
 void TFmain1::DatePicker1DropDown() {
-    QCalendarWidget* calendar = DatePicker1->calendarWidget();
-    calendar->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
-    calendar->setMinimumSize(calendar->sizeHint());
+    CalendarPopup::fitToContents(DatePicker1);
 }
 
 bool TFmain1::FormKeyPress(QKeyEvent* event) {
