@@ -82,6 +82,18 @@ protected:
         return cell;
     }
 
+    // The message a validation refuses with, 0 when it passes; refusals
+    // counts how often the refusal (save and re-fill) ran.
+    int validationRefusal() {
+        try {
+            cache->validateSelection([&] { ++refusals; });
+        } catch (const UserException& e) {
+            return e.messageId();
+        }
+        return 0;
+    }
+
+    int refusals = 0;
     Query cellQuery, employeeQuery, scheduleQuery;
     std::vector<std::unique_ptr<QueryLink>> links;
     std::unique_ptr<TRowGrid> grid;
@@ -305,8 +317,7 @@ TEST_P(PlanCellsTest, ValidationFindsWhatAnotherWorkstationCommitted) {
     selectSpan(staff[0], planDay(9, 9), planDay(9, 11));
     selectSpan(staff[1], planDay(9, 9), planDay(9, 11));
 
-    int refusals = 0;
-    cache->validateSelection([&] { ++refusals; });
+    EXPECT_EQ(validationRefusal(), 0);
     db().commit();
     EXPECT_EQ(refusals, 0);
 
@@ -317,12 +328,7 @@ TEST_P(PlanCellsTest, ValidationFindsWhatAnotherWorkstationCommitted) {
         other.execSQL("update personal set LASTNAME='Smythe' where PERSONAL_ID=" + smith, 25);
         second().commit();
     }
-    try {
-        cache->validateSelection([&] { ++refusals; });
-        ADD_FAILURE() << "no refusal";
-    } catch (const UserException& e) {
-        EXPECT_EQ(e.messageId(), 83);
-    }
+    EXPECT_EQ(validationRefusal(), 83);
     db().commit();
     EXPECT_EQ(refusals, 1);
     for (const Cell& stored : cache->selection.getAll()) {
@@ -339,7 +345,7 @@ TEST_P(PlanCellsTest, ValidationFindsWhatAnotherWorkstationCommitted) {
         clean.Changed = false;
         cache->selection.reHash(clean, clean, false);
     }
-    cache->validateSelection([&] { ++refusals; });
+    EXPECT_EQ(validationRefusal(), 0);
     db().commit();
     EXPECT_EQ(refusals, 1);
 
@@ -350,12 +356,7 @@ TEST_P(PlanCellsTest, ValidationFindsWhatAnotherWorkstationCommitted) {
         other.execSQL("delete from entries where EMPLOYEE_ID=" + staff[1], 25);
         second().commit();
     }
-    try {
-        cache->validateSelection([&] { ++refusals; });
-        ADD_FAILURE() << "no refusal";
-    } catch (const UserException& e) {
-        EXPECT_EQ(e.messageId(), 83);
-    }
+    EXPECT_EQ(validationRefusal(), 83);
     db().commit();
     Cell probe;
     probe.entry.EMPLOYEE_ID = staff[1];
@@ -375,13 +376,7 @@ TEST_P(PlanCellsTest, ARowHeldByAnotherWorkstationRefusesWithMessage84) {
     // The second workstation is in the middle of changing that employee's row.
     second().lockKey("employee", staff[0]);
     second().beginChange();
-    int refusals = 0;
-    try {
-        cache->validateSelection([&] { ++refusals; });
-        ADD_FAILURE() << "no refusal";
-    } catch (const UserException& e) {
-        EXPECT_EQ(e.messageId(), 84);
-    }
+    EXPECT_EQ(validationRefusal(), 84);
     db().rollback();
     // Held on every engine (SQLite: the whole database): the refusal ran,
     // the employee is busy and the cell red.
@@ -394,7 +389,7 @@ TEST_P(PlanCellsTest, ARowHeldByAnotherWorkstationRefusesWithMessage84) {
     Cell clean = cache->selection.getAll().at(0);
     clean.Changed = false;
     cache->selection.reHash(clean, clean, false);
-    cache->validateSelection([&] { ++refusals; });
+    EXPECT_EQ(validationRefusal(), 0);
     db().commit();
     EXPECT_FALSE(cache->busy.count(staff[0]));
 }
@@ -418,13 +413,7 @@ TEST_P(PlanCellsTest, AHeldTargetKeepsWhatTheChangeWroteBefore) {
 
     writer.execSQL("delete from entries where EMPLOYEE_ID=" + staff[0], 25);
     second().lockKey("employee", staff[1]);
-    int refusals = 0;
-    try {
-        cache->validateSelection([&] { ++refusals; });
-        ADD_FAILURE() << "no refusal";
-    } catch (const UserException& e) {
-        EXPECT_EQ(e.messageId(), 84);
-    }
+    EXPECT_EQ(validationRefusal(), 84);
     EXPECT_EQ(refusals, 1);
     EXPECT_TRUE(db().inChange());
     EXPECT_EQ(entriesOf(db(), staff[0]), "0") << "the take-off is still part of the change";
@@ -447,13 +436,7 @@ TEST_P(PlanCellsTest, AHeldEmployeeIsWaitedForOncePerValidation) {
         second().beginChange();
 
     const auto start = std::chrono::steady_clock::now();
-    int refusals = 0;
-    try {
-        cache->validateSelection([&] { ++refusals; });
-        ADD_FAILURE() << "no refusal";
-    } catch (const UserException& e) {
-        EXPECT_EQ(e.messageId(), 84);
-    }
+    EXPECT_EQ(validationRefusal(), 84);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     db().rollback();
