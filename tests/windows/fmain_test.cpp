@@ -3,10 +3,13 @@
 // screenshots of its views.
 
 #include "app/configfile.h"
+#include "controls/fixedcheckbox.h"
 #include "windows/cells.h"
 #include "windows/employeeorder.h"
+#include "windows/ffind.h"
 #include "windows/firstrun.h"
 #include "windows/fmain.h"
+#include "windows/frange.h"
 #include "windows/stripgrid.h"
 
 #include "plannertest.h"
@@ -21,9 +24,11 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -571,7 +576,15 @@ TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
         {w.pending1, "&Current", "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L), false},
         {w.currentCreated1, "&Current", "&Created...", QKeySequence(Qt::CTRL | Qt::Key_G), false},
         {w.currentEntries1, "&Current", "&Entries...", QKeySequence(Qt::CTRL | Qt::Key_E), false},
+        {w.entriesBlock1, "&Edit", "&Block", QKeySequence(Qt::CTRL | Qt::Key_B), true},
         {w.schedule1, "&Edit", "&Schedule...", {}, false},
+        {w.editDelete1, "&Edit", "&Delete", QKeySequence(Qt::CTRL | Qt::Key_D), true},
+        {w.editSplit1, "&Edit", "&Split", QKeySequence(Qt::CTRL | Qt::Key_S), true},
+        {w.editSetRange1, "&Edit", "Se&t Range...", QKeySequence(Qt::CTRL | Qt::Key_T), true},
+        {w.editFindEmpty1, "&Edit", "&Find Empty...", QKeySequence(Qt::CTRL | Qt::Key_F), true},
+        {w.editDeselectAll1, "&Edit", "Deselect &All", QKeySequence(Qt::CTRL | Qt::Key_A), true},
+        {w.editDeselectChanged1, "&Edit", "Deselect &Red", QKeySequence(Qt::CTRL | Qt::Key_R),
+         true},
         {w.viewWeek1, "&View", "&Week/Day", QKeySequence(Qt::CTRL | Qt::Key_W), true},
         {w.viewVertical1, "&View", "Vert&ical", QKeySequence(Qt::CTRL | Qt::Key_I), true},
         {w.viewCancelled1, "&View", "&Cancelled", QKeySequence(Qt::CTRL | Qt::Key_C), true},
@@ -593,6 +606,26 @@ TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
         EXPECT_TRUE(inMenu) << item.caption << " is not in " << item.menu;
     }
     EXPECT_TRUE(w.debug1->isCheckable());
+    // Hidden items the window and other windows use.
+    for (QAction* hidden :
+         {w.entriesNew1, w.entriesSelect1, w.entriesFirst1, w.entriesLast1, w.popupFindEmpty1})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->text().toStdString();
+    // The browse items on the menu bar, after a disabled divider.
+    const QList<QAction*> bar = w.MainMenu->actions();
+    const auto divider = bar.indexOf(w.entriesDivider1);
+    ASSERT_GE(divider, 0);
+    EXPECT_FALSE(w.entriesDivider1->isEnabled());
+    EXPECT_EQ(bar.mid(divider + 1),
+              (QList<QAction*>{w.entriesFirst1, w.entriesPrev1, w.entriesNext1, w.entriesLast1}));
+    EXPECT_EQ(w.entriesNext1->text(), ">>");
+    EXPECT_EQ(w.entriesNext1->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_EQ(w.entriesFirst1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Home));
+    QStringList popup;
+    for (QAction* action : w.PopupMenu->actions())
+        if (action->isVisible())
+            popup << action->text();
+    EXPECT_EQ(popup, (QStringList{"&Block", "&Select", "&Delete", "&Split", "Se&t Range...",
+                                  "Deselect &All", "Deselect &Red", "&Print Entries"}));
 
     // The context-menu key opens the grid's popup at the grid's top-left corner.
     w.move(100, 100);
@@ -944,6 +977,208 @@ TEST_P(PlannerWindowTest, AFailedFirstRunLeavesNothingBehind) {
     EXPECT_EQ(otherCount("employees"), 0);
     EXPECT_FALSE(window->isChanged());
     tracing = false; // the central handler switched it on
+}
+
+// ---- editing with the mouse and the keyboard
+
+// Presses, moves and releases on the window's grid (grid coordinates).
+void gridDrag(TFmain1& w, Qt::MouseButton button, QPoint from, QPoint to,
+              Qt::KeyboardModifiers atDrop = {}) {
+    QWindow* window = w.windowHandle();
+    const QPoint a = w.RowGrid->mapTo(&w, from);
+    const QPoint b = w.RowGrid->mapTo(&w, to);
+    QTest::mousePress(window, button, {}, a);
+    QTest::mouseMove(window, a + QPoint(5, 5));
+    QTest::mouseMove(window, b);
+    QTest::mouseRelease(window, button, atDrop, b);
+    QApplication::processEvents();
+}
+
+// The boundary before a unit on a row, two pixels into the unit before it
+// (where a cell ending there is taken by its end).
+QPoint unitEnd(const TFmain1& w, int row, int unit) {
+    const int back = w.RowGrid->UnitWidth() / 2 + 2;
+    const QPoint p = unitPoint(w, row, unit);
+    return w.verticalView() ? p - QPoint(0, back) : p - QPoint(back, 0);
+}
+
+TEST_P(PlannerWindowTest, MovesCopiesResizesAndSwapsEntriesWithTheMouse) {
+    seedWeek();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    // Day view of Monday in half hours from 08:00: unit = 2 x (hour - 8).
+    w.setCurrentDate(planDay(8));
+    w.dayView1Click();
+    auto at = [](int hour, int minute = 0) { return planDay(8, hour + minute / 60.0); };
+    auto has = [&](int row, double from, double until) {
+        return otherCount("entries", "EMPLOYEE_ID=" + staff[row] +
+                                         " and DATE_FROM=" + dialect().dateTime(from) +
+                                         " and DATE_UNTIL=" + dialect().dateTime(until));
+    };
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        writer.execSQL("delete from entries", 25);
+        addEntry(staff[0], at(9), at(10));      // anna, units 2-3
+        addEntry(staff[1], at(10), at(10, 30)); // bert, unit 4
+        db().commit();
+        if (w.verticalView() != vertical)
+            w.viewVertical1Click();
+        w.refreshGrid();
+        QApplication::processEvents();
+
+        // anna's entry to carl at 13:00.
+        gridDrag(w, Qt::LeftButton, unitPoint(w, 0, 2), unitPoint(w, 2, 10));
+        EXPECT_EQ(has(0, at(9), at(10)), 0);
+        EXPECT_EQ(has(2, at(13), at(14)), 1);
+        // A copy of bert's block at 14:00, with the right button.
+        gridDrag(w, Qt::RightButton, unitPoint(w, 1, 4), unitPoint(w, 1, 12));
+        EXPECT_EQ(has(1, at(10), at(10, 30)), 1);
+        EXPECT_EQ(has(1, at(14), at(14, 30)), 1);
+        EXPECT_FALSE(w.PopupMenu->isVisible());
+        // carl's entry made longer by its end, to 15:00.
+        gridDrag(w, Qt::LeftButton, unitEnd(w, 2, 12), unitEnd(w, 2, 14));
+        EXPECT_EQ(has(2, at(13), at(15)), 1);
+        // Swapped with bert's copy (Shift at the drop), then the copy dropped
+        // where carl's entry was.
+        gridDrag(w, Qt::LeftButton, unitPoint(w, 2, 10), unitPoint(w, 1, 12), Qt::ShiftModifier);
+        EXPECT_EQ(w.RowGrid->DragState(), dsMove);
+        EXPECT_TRUE(w.isChanged());
+        const QPoint drop = w.RowGrid->mapTo(&w, unitPoint(w, 2, 10));
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, drop);
+        QApplication::processEvents();
+        EXPECT_EQ(w.RowGrid->DragState(), dsIdle);
+        EXPECT_FALSE(w.isChanged());
+        EXPECT_EQ(has(1, at(14), at(16)), 1);
+        EXPECT_EQ(has(2, at(13), at(13, 30)), 1);
+        EXPECT_EQ(otherCount("entries"), 3);
+    }
+    EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts.front();
+}
+
+TEST_P(PlannerWindowTest, BlockingTimeAnotherWorkstationTookGives83AndDeselectRedClears) {
+    seedWeek();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    w.setCurrentDate(planDay(8));
+    w.dayView1Click();
+    // anna, 10:00-11:00 marked as a range.
+    gridDrag(w, Qt::LeftButton, unitEnd(w, 0, 4) + QPoint(2, 2), unitEnd(w, 0, 6) + QPoint(2, 2));
+    ASSERT_EQ(w.cells().selection.count(), 1);
+    EXPECT_EQ(w.CountText->text(), "1");
+    otherBlocks(staff[0], planDay(8, 10), planDay(8, 11));
+
+    QTest::keyClick(&w, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.saw("New data is available. Check your selection and retry."));
+    EXPECT_EQ(otherCount("entries"), 1);
+    ASSERT_EQ(w.RowGrid->Cells(0).size(), 1u);
+    EXPECT_EQ(w.RowGrid->Cells(0)[0].Level, 2) << "red";
+
+    // The message box had the focus; the planner takes it back.
+    w.activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(w.cells().selection.count(), 0);
+    EXPECT_EQ(w.CountText->text(), "0");
+    EXPECT_EQ(w.RowGrid->Cells(0)[0].Level, 0);
+}
+
+TEST_P(PlannerWindowTest, ACarriedEntryRefusedAtTheDropGoesBackWithEscape) {
+    seedWeek();
+    addEntry(staff[0], planDay(8, 9), planDay(8, 10)); // anna, units 2-3
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    w.setCurrentDate(planDay(8));
+    w.dayView1Click();
+    const bool sqlite = GetParam() == Engine::SQLite;
+    // SQLite: a carried entry holds the database, so the time is taken before.
+    if (sqlite)
+        otherBlocks(staff[2], planDay(8, 13), planDay(8, 14));
+
+    QWindow* window = w.windowHandle();
+    const QPoint from = w.RowGrid->mapTo(&w, unitPoint(w, 0, 2));
+    const QPoint to = w.RowGrid->mapTo(&w, unitPoint(w, 2, 10)); // carl, 13:00
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(5, 5));
+    ASSERT_EQ(w.RowGrid->DragState(), dsMove);
+    EXPECT_TRUE(w.isChanged());
+    if (!sqlite)
+        otherBlocks(staff[2], planDay(8, 13), planDay(8, 14));
+
+    QTest::mouseMove(window, to);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs.saw("New data is available. Check your selection and retry."));
+    EXPECT_EQ(w.RowGrid->DragState(), dsMove) << "still carried";
+    EXPECT_EQ(otherCount("entries", "EMPLOYEE_ID=" + staff[0]), 1) << "not committed";
+
+    // Closing is refused while the entry is carried.
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(dialogs.saw("There are changes, save or cancel before closing."));
+
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(w.RowGrid->DragState(), dsIdle);
+    EXPECT_FALSE(w.isChanged());
+    EXPECT_EQ(otherCount("entries", "EMPLOYEE_ID=" + staff[0] +
+                                        " and DATE_FROM=" + dialect().dateTime(planDay(8, 9))),
+              1);
+    ASSERT_EQ(w.RowGrid->Cells(0).size(), 1u);
+    EXPECT_EQ(w.RowGrid->Cells(0)[0].Start, 2);
+}
+
+TEST_P(PlannerWindowTest, EditMenuCommandsAskAndUseTheirDialogs) {
+    seedWeek();
+    for (int row : {0, 1, 2})
+        addEntry(staff[row], planDay(8, 9), planDay(8, 10));
+    db().commit();
+    DialogAnswerer dialogs;
+    dialogs.yes = true;
+    TFrange1 range;
+    TFfind1 find;
+    Frange1 = &range;
+    Ffind1 = &find;
+    TFmain1& w = start();
+    w.setCurrentDate(planDay(8));
+    w.dayView1Click();
+    for (int row : {0, 1, 2}) {
+        const QPoint p = w.RowGrid->mapTo(&w, unitPoint(w, row, 2));
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::ControlModifier, p);
+    }
+    EXPECT_EQ(w.CountText->text(), "3");
+    w.activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.saw("The following number of entries will be deleted: 3, Continue?"));
+    EXPECT_EQ(otherCount("entries"), 0);
+
+    // Set Range: every employee, 10:00-11:00 on Monday, every 2 weeks for 5.
+    w.editDeselectAll1->trigger();
+    QTimer::singleShot(0, &range, [&] {
+        range.SelectBox->click();
+        range.setSpan(planDay(8, 10), planDay(8, 11));
+        range.CountEdit->setText("2");
+        range.TotalEdit->setText("5");
+        range.OkButton->click();
+    });
+    w.editSetRange1->trigger();
+    EXPECT_EQ(w.cells().selection.count(), 4 * 3);
+    ASSERT_EQ(w.RowGrid->Cells(3).size(), 1u);
+    EXPECT_EQ(w.RowGrid->Cells(3)[0].Start, 4);
+
+    // Find Empty: three free places of at least two hours.
+    w.editDeselectAll1->trigger();
+    QTimer::singleShot(0, &find, [&] {
+        EXPECT_TRUE(find.SelectBox->isChecked());
+        find.CountEdit->setText("3");
+        find.TotalEdit->setText("4");
+        find.OkButton->click();
+    });
+    w.editFindEmpty1->trigger();
+    EXPECT_EQ(w.cells().selection.count(), 3);
+    Frange1 = nullptr;
+    Ffind1 = nullptr;
+    EXPECT_FALSE(dialogs.saw("An unexpected error"));
 }
 
 VELKORA_INSTANTIATE_ENGINES(PlannerWindowTest);

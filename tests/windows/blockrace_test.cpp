@@ -1,0 +1,187 @@
+// Two workstations, two processes, racing to block the same free hour, round
+// after round, on both engines: each round ends with exactly one entry for the
+// hour, the other workstation refused with message 83 or 84, and nothing else
+// written. The second workstation is this test program started again in the
+// role of BlockRaceChild.Serve; the two talk over its standard input and output.
+
+#include "planworkstation.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+
+namespace {
+
+[[maybe_unused]] testing::Environment* const widgets =
+    testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+
+constexpr int rounds = 200;
+constexpr const char* childRole = "VELKORA_RACE_CONNECTION";
+
+// Round r races for one hour of a Monday-Friday 08:00-18:00 schedule: fifty
+// hours a week, week after week.
+int weekOf(int round) {
+    return round / 50;
+}
+int unitOf(int round) {
+    return round % 50;
+}
+TDateTime mondayOf(int round) {
+    return planDay(8) + 7 * weekOf(round);
+}
+
+// Marks the round's hour and blocks it; 0 for success, else the message.
+struct Racer {
+    explicit Racer(Odbc& db) : ws(db) {}
+    void prepare(const Schedule& schedule, int round) {
+        ws.edit.deselectAll(false);
+        ws.show(schedule, mondayOf(round));
+        ws.markRange(0, unitOf(round), 1);
+    }
+    int block() {
+        std::string locate;
+        return refusal([&] { ws.edit.entriesNew(false, locate); });
+    }
+    PlanWorkstation ws;
+};
+
+Schedule raceSchedule(const std::string& id) {
+    Schedule schedule;
+    schedule.SCHEDULE_ID = id;
+    schedule.SCHEDULE_NAME = "race";
+    schedule.WEEK_STOP = 5;
+    schedule.DAY_START = 8;
+    schedule.DAY_STOP = 18;
+    schedule.DAY_UNITS = 24;
+    schedule.HIDDEN = false;
+    return schedule;
+}
+
+void setVisibleDates() {
+    firstVisibleDate = DateTime::encodeDate(2000, 1, 3);
+    lastVisibleDate = DateTime::encodeDate(2999, 12, 31);
+}
+
+// The second workstation: "prepare r" marks round r's hour and answers
+// "race:ready", "go" blocks it and answers "race:result <message>", "quit" ends.
+TEST(BlockRaceChild, Serve) {
+    const QByteArray connection = qgetenv(childRole);
+    if (connection.isEmpty())
+        GTEST_SKIP() << "started by BlockRaceTest only";
+    Odbc db;
+    db.connect(connection.toStdString());
+    db.setIsolation(1);
+    db.setAutocommit(false);
+    database = &db;
+    setVisibleDates();
+    const Schedule schedule = raceSchedule(qgetenv("VELKORA_RACE_SCHEDULE").toStdString());
+    {
+        Racer racer(db);
+        std::string command;
+        while (std::getline(std::cin, command) && command != "quit") {
+            if (command.rfind("prepare ", 0) == 0) {
+                racer.prepare(schedule, std::stoi(command.substr(8)));
+                std::cout << "race:ready" << std::endl;
+            } else if (command == "go") {
+                std::cout << "race:result " << racer.block() << std::endl;
+            }
+        }
+    }
+    database = nullptr;
+}
+
+class BlockRaceTest : public PlannerDatabaseTest {
+protected:
+    void TearDown() override {
+        database = nullptr;
+        PlannerDatabaseTest::TearDown();
+    }
+
+    // The next protocol line of the child ("" when it does not answer).
+    std::string childSays(QProcess& child) {
+        for (;;) {
+            while (child.canReadLine()) {
+                const std::string line = child.readLine().trimmed().toStdString();
+                if (line.rfind("race:", 0) == 0)
+                    return line.substr(5);
+            }
+            if (!child.waitForReadyRead(30000))
+                return {};
+        }
+    }
+    void tell(QProcess& child, const std::string& line) {
+        child.write(QByteArray::fromStdString(line + "\n"));
+        child.waitForBytesWritten(5000);
+    }
+    int entriesOfRound(int round) {
+        const TDateTime from =
+            mondayOf(round) + (unitOf(round) / 10) + (8 + unitOf(round) % 10) / 24.0;
+        return std::stoi(
+            scalar("select count(*) from entries where DATE_FROM=" + dialect().dateTime(from) +
+                   " and DATE_UNTIL=" + dialect().dateTime(from + 1.0 / 24)));
+    }
+};
+
+TEST_P(BlockRaceTest, ExactlyOneOfTwoWorkstationsBlocksTheSameHour) {
+    const Schedule schedule = addSchedule("race", 0, 5, 8, 18, 24);
+    const std::string anna = addPerson("anna");
+    insertEmployee(writer, schedule.SCHEDULE_ID, anna);
+    db().commit();
+    const int persons = count("personal");
+    setVisibleDates();
+    database = &db();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(childRole, QString::fromStdString(testDatabase().connectionString()));
+    environment.insert("VELKORA_RACE_SCHEDULE", QString::fromStdString(schedule.SCHEDULE_ID));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=BlockRaceChild.Serve"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+
+    std::map<std::string, int> outcomes; // who won, how the other was refused
+    Racer racer(db());
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < rounds; ++round) {
+        tell(child, "prepare " + std::to_string(round));
+        racer.prepare(schedule, round);
+        ASSERT_EQ(childSays(child), "ready") << round;
+        tell(child, "go");
+        const int mine = racer.block();
+        const std::string theirs = childSays(child);
+        ASSERT_EQ(theirs.rfind("result ", 0), 0u) << round << ": " << theirs;
+        const int other = std::stoi(theirs.substr(7));
+        ASSERT_TRUE((mine == 0) != (other == 0)) << round << ": " << mine << " / " << other;
+        const int refused = mine == 0 ? other : mine;
+        ASSERT_TRUE(refused == 83 || refused == 84) << round << ": " << refused;
+        ++outcomes[std::string(mine == 0 ? "this" : "other") + " won, refused " +
+                   std::to_string(refused)];
+        ASSERT_EQ(entriesOfRound(round), 1) << round;
+        db().commit();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    tell(child, "quit");
+    EXPECT_TRUE(child.waitForFinished(30000));
+
+    EXPECT_EQ(count("entries"), rounds);
+    EXPECT_EQ(count("personal"), persons);
+    EXPECT_EQ(count("apps"), 0);
+    db().commit();
+    std::printf("%s: %d rounds, %.1f ms per round\n",
+                TestDatabase::engineName({GetParam(), 0}).c_str(), rounds,
+                1000.0 * seconds / rounds);
+    for (const auto& [outcome, n] : outcomes)
+        std::printf("  %s: %d\n", outcome.c_str(), n);
+}
+
+VELKORA_INSTANTIATE_ENGINES(BlockRaceTest);
+
+} // namespace
