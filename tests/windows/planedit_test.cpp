@@ -237,6 +237,24 @@ TEST_P(PlanEditTest, ADropOnTimeAnotherWorkstationFilledGives83AndEscapePutsTheE
     EXPECT_TRUE(ws->row(0)[0].isBlock());
 }
 
+TEST_P(PlanEditTest, ACarriedCopyHoldsNothingForOtherWorkstations) {
+    addEntry(staff[0], planDay(8, 9), planDay(8, 11));
+    db().commit();
+    show();
+    ws->press(Qt::RightButton, ws->at(0, 1));
+    ASSERT_EQ(ws->grid.DragState(), dsCopy);
+    EXPECT_FALSE(ws->changed);
+    EXPECT_FALSE(ws->db.inChange()) << "the check at the pick-up let go";
+    // Another workstation writes meanwhile, where the copy is going.
+    otherBlocks(staff[1], planDay(8, 9), planDay(8, 11));
+    EXPECT_EQ(refusal([&] { ws->release(Qt::RightButton, ws->at(1, 1)); }), 83);
+    EXPECT_EQ(ws->grid.DragState(), dsCopy) << "still carried";
+    EXPECT_FALSE(ws->db.inChange()) << "the refused drop let go too";
+    ws->escape();
+    EXPECT_EQ(ws->grid.DragState(), dsIdle);
+    EXPECT_EQ(committedCount(), 2);
+}
+
 TEST_P(PlanEditTest, TakingAnEntryAnotherWorkstationChangedGives83) {
     const std::string app = addApp(smith);
     addEntry(staff[0], planDay(8, 9), planDay(8, 11), app);
