@@ -4,7 +4,9 @@
 // half of them appointments), written straight into the SQLite file the
 // planner made; and the median timer.
 
+#include "app/configfile.h"
 #include "platform/datetime.h"
+#include "windows/fmain.h"
 
 #include <sqlite3.h>
 
@@ -78,6 +80,29 @@ inline void seed(const std::string& path) {
     }
     exec(db, "commit");
     sqlite3_close(db);
+}
+
+// The planner's connection to the benchmark's file.
+inline std::string connectionTo(const std::string& file) {
+    return "Driver=SQLite3;Database=" + file + ";Timeout=1500";
+}
+
+// Seeds the file the planner made and shows the plan's week: ten rows in
+// sight, five days. False when the planner has no connection.
+inline bool showPlan(TFmain1& window, const std::string& file) {
+    if (!window.connected()) {
+        std::fprintf(stderr, "cannot open %s\n", file.c_str());
+        return false;
+    }
+    seed(file);
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1200, 800);
+    window.show();
+    config.rows = 10;
+    config.days = 5;
+    window.Refresh();
+    window.setCurrentDate(DateTime::encodeDate(2024, 1, 8));
+    return true;
 }
 
 // The median of runs timings of work, in milliseconds.

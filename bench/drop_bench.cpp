@@ -8,9 +8,7 @@
 // repainted. The full refresh is refreshGrid (fillGrid, labels) and a paint of
 // the whole grid. Prints both times and the ratio.
 
-#include "app/configfile.h"
 #include "benchplan.h"
-#include "windows/fmain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -43,21 +41,9 @@ int main(int argc, char* argv[]) {
     QTemporaryDir home;
     qputenv("VELKORA_HOME", home.path().toUtf8());
     const std::string file = home.filePath("bench.db").toStdString();
-    const std::string connection = "Driver=SQLite3;Database=" + file + ";Timeout=1500";
-
-    TFmain1 window(connection);
-    if (!window.connected()) {
-        std::fprintf(stderr, "cannot open %s\n", connection.c_str());
+    TFmain1 window(connectionTo(file));
+    if (!showPlan(window, file))
         return 1;
-    }
-    seed(file);
-    window.setWindowState(Qt::WindowNoState);
-    window.resize(1200, 800);
-    window.show();
-    config.rows = 10;
-    config.days = 5;
-    window.Refresh();
-    window.setCurrentDate(DateTime::encodeDate(2024, 1, 8));
     TRowGrid& grid = *window.RowGrid;
     QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
 
@@ -89,7 +75,11 @@ int main(int argc, char* argv[]) {
         forth = !forth;
     });
 
-    const bool moved = grid.DragState() == dsIdle && !window.isChanged() && failures == 0;
+    // After an odd number of runs the entry stands in the half hour beside.
+    const RowCells& cells = grid.Cells(row);
+    const bool beside = std::any_of(cells.begin(), cells.end(),
+                                    [&](const RowCell& c) { return c.Start == (forth ? 0 : 1); });
+    const bool moved = beside && grid.DragState() == dsIdle && !window.isChanged() && failures == 0;
     std::printf("employees %d, entries %d\n", employeeCount, employeeCount * entriesPerEmployee);
     std::printf("one drop (re-read, compare, write, commit, repaint): %.2f ms (median of %d)\n",
                 drop, runs);

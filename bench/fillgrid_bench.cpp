@@ -66,7 +66,6 @@ int main(int argc, char* argv[]) {
     QTemporaryDir home;
     qputenv("VELKORA_HOME", home.path().toUtf8());
     const std::string file = home.filePath("bench.db").toStdString();
-    const std::string connection = "Driver=SQLite3;Database=" + file + ";Timeout=1500";
 
     std::size_t cellsShown = 0;
     double planner = 0;
@@ -74,20 +73,9 @@ int main(int argc, char* argv[]) {
     double paintOnly = 0;
     {
         // The planner makes the tables; the rows go in behind its back.
-        TFmain1 window(connection);
-        if (!window.connected()) {
-            std::fprintf(stderr, "cannot open %s\n", connection.c_str());
+        TFmain1 window(connectionTo(file));
+        if (!showPlan(window, file))
             return 1;
-        }
-        seed(file);
-        window.setWindowState(Qt::WindowNoState);
-        window.resize(1200, 800);
-        window.show();
-        // The schedule's settings: ten rows in sight, a week of five days.
-        config.rows = 10;
-        config.days = 5;
-        window.Refresh();
-        window.setCurrentDate(DateTime::encodeDate(2024, 1, 8));
         QImage image(window.RowGrid->size(), QImage::Format_ARGB32_Premultiplied);
         planner = medianMilliseconds([&] {
             window.refreshGrid();

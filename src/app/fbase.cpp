@@ -230,8 +230,17 @@ void TFbase1::showEvent(QShowEvent* event) {
         placeOverOwner();
     }
     QDialog::showEvent(event);
-    try {
+    guarded([this] {
         FormShow();
+        FormActivate();
+    });
+}
+
+void TFbase1::FormActivate() {}
+
+void TFbase1::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
     } catch (...) {
         Exceptions::handleCurrentException(this);
     }
@@ -282,8 +291,10 @@ bool TFbase1::FormKeyPress(QKeyEvent* event) {
 
 void TFbase1::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         bringToFront();
+        guarded([this] { FormActivate(); });
+    }
     // Minimising any other window minimises the whole application.
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
         if (TFbase1* main = mainForm(); main && main != this && main->isVisible())

@@ -144,6 +144,10 @@ public:
     // The key preview of the window (see FormKeyPress); true when consumed.
     bool previewKey(QKeyEvent* event);
 
+    // The window became the active one (also when it is shown); the base
+    // does nothing.
+    virtual void FormActivate();
+
     QLabel* Panel1 = nullptr; // the status panel
 
 protected:
@@ -157,6 +161,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Runs a handler; a failure goes to the central handler.
+    void guarded(const std::function<void()>& handler);
 
     bool changed = false;
 

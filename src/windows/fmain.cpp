@@ -562,14 +562,6 @@ void TFmain1::connectHandlers() {
             [this] { placeTimeLabels(); });
 }
 
-void TFmain1::guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (...) {
-        Exceptions::handleCurrentException(this);
-    }
-}
-
 void TFmain1::gridEvent(bool& answer, const std::function<void()>& handler) {
     ++gridEventDepth;
     try {

@@ -256,8 +256,6 @@ private:
     void infoBox(int messageId);
     bool askYesNo(int messageId);
     void showSchedule(const std::string& scheduleId);
-    // Runs a handler; a failure goes to the central handler.
-    void guarded(const std::function<void()>& handler);
     // Runs a grid event's handler: a failure refuses the change (answer
     // false) and reaches the central handler once the grid's own work is done.
     void gridEvent(bool& answer, const std::function<void()>& handler);

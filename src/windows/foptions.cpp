@@ -299,14 +299,6 @@ void TFoptions1::connectHandlers() {
     ScheduleBox->OnClick = [this](QObject*) { guarded([this] { ScheduleBoxClick(); }); };
 }
 
-void TFoptions1::guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (...) {
-        Exceptions::handleCurrentException(this);
-    }
-}
-
 // ---------------------------------------------------------------- showing
 
 void TFoptions1::setChanged(bool value) {
@@ -337,17 +329,6 @@ int TFoptions1::view() {
     fillFromRecord();
     viewChanged = false;
     return exec();
-}
-
-void TFoptions1::FormShow() {
-    TFbase1::FormShow();
-    FormActivate();
-}
-
-void TFoptions1::changeEvent(QEvent* event) {
-    TFbase1::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        guarded([this] { FormActivate(); });
 }
 
 void TFoptions1::FormActivate() {

@@ -57,7 +57,7 @@ public:
     void PostcodeEditExit();
     void ColorBoxExit();
 
-    void FormActivate();
+    void FormActivate() override;
 
     // Menu items.
     QAction* save1 = nullptr;
@@ -97,17 +97,13 @@ public:
     TFixedCheckBox* InvoiceBox = nullptr;
 
 protected:
-    void FormShow() override;
     void FormClose() override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void buildLayout();
     void connectHandlers();
     void fillFromRecord();
     void ScheduleBoxClick();
-    // Runs a handler; a failure goes to the central handler.
-    void guarded(const std::function<void()>& handler);
     // Parses the edit by its rule and shows the value kept.
     void numberExit(QLineEdit* edit, std::int32_t& field, std::int32_t min, std::int32_t max);
     void chooseFolder(std::string GeneralSettings::*general, std::string ConfigRecord::*field);

@@ -212,14 +212,6 @@ void TFrange1::connectHandlers() {
         child->installEventFilter(this);
 }
 
-void TFrange1::guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (...) {
-        Exceptions::handleCurrentException(this);
-    }
-}
-
 // ---------------------------------------------------------------- showing
 
 int TFrange1::view(TDateTime& from, TDateTime& until, std::vector<std::string>& out, int total,
@@ -281,17 +273,6 @@ void TFrange1::fillList() {
                     std::to_string(person.plannedEntries) + ")",
                 checked);
     }
-}
-
-void TFrange1::FormShow() {
-    TFbase1::FormShow();
-    FormActivate();
-}
-
-void TFrange1::changeEvent(QEvent* event) {
-    TFbase1::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        guarded([this] { FormActivate(); });
 }
 
 void TFrange1::FormActivate() {

@@ -41,7 +41,7 @@ public:
     void Refresh() override;
 
     // Handlers.
-    void FormActivate();
+    void FormActivate() override;
     void SelectBoxClick();
     void DatePicker1Change();
     void DatePicker2Change();
@@ -83,10 +83,8 @@ protected:
     // Appends an item and its id to the list.
     void addItem(const std::string& id, const std::string& text, bool checked);
 
-    void FormShow() override;
     void FormClose() override;
     bool FormKeyPress(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -96,7 +94,6 @@ protected:
 private:
     void buildLayout();
     void connectHandlers();
-    void guarded(const std::function<void()>& handler);
     void datePickerChange(QDateEdit* picker, TDateTime& picked);
     void showDate(QDateEdit* picker, TDateTime date);
     void numberExit(QLineEdit* edit);
