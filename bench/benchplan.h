@@ -8,6 +8,8 @@
 #include "platform/datetime.h"
 #include "windows/fmain.h"
 
+#include <QTemporaryDir>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -81,6 +83,19 @@ inline void seed(const std::string& path) {
     exec(db, "commit");
     sqlite3_close(db);
 }
+
+// The offscreen platform unless another one is chosen.
+inline void useOffscreen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The program's home in a temporary folder, and the database file there.
+struct BenchHome {
+    BenchHome() { qputenv("VELKORA_HOME", dir.path().toUtf8()); }
+    QTemporaryDir dir;
+    std::string file = dir.filePath("bench.db").toStdString();
+};
 
 // The planner's connection to the benchmark's file.
 inline std::string connectionTo(const std::string& file) {

@@ -35,12 +35,10 @@ QRect rowBand(const TRowGrid& g, int row) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("VELKORA_HOME", home.path().toUtf8());
-    const std::string file = home.filePath("bench.db").toStdString();
+    const BenchHome home;
+    const std::string& file = home.file;
     TFmain1 window(connectionTo(file));
     if (!showPlan(window, file))
         return 1;

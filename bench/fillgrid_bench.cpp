@@ -60,12 +60,10 @@ std::size_t readDirect(const std::string& path) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("VELKORA_HOME", home.path().toUtf8());
-    const std::string file = home.filePath("bench.db").toStdString();
+    const BenchHome home;
+    const std::string& file = home.file;
 
     std::size_t cellsShown = 0;
     double planner = 0;

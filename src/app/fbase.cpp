@@ -238,6 +238,15 @@ void TFbase1::showEvent(QShowEvent* event) {
 
 void TFbase1::FormActivate() {}
 
+void TFbase1::setFixedDialogLook() {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+}
+
 void TFbase1::guarded(const std::function<void()>& handler) {
     try {
         handler();

@@ -164,6 +164,9 @@ protected:
 
     // Runs a handler; a failure goes to the central handler.
     void guarded(const std::function<void()>& handler);
+    // A dialog with a single fixed border, system-menu and minimise icons,
+    // in the button-face colour.
+    void setFixedDialogLook();
 
     bool changed = false;
 

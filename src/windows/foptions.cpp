@@ -149,12 +149,7 @@ QLabel* label(const char* text, QWidget* buddy) {
 TFoptions1::TFoptions1(QWidget* owner) : TFbase1(owner) {
     setObjectName(QStringLiteral("Foptions1"));
     setWindowTitle(QStringLiteral("Settings"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    setPalette(colours);
+    setFixedDialogLook();
     buildLayout();
     connectHandlers();
     setChanged(false);

@@ -108,12 +108,7 @@ int rangeNumber(const std::string& text) {
 TFrange1::TFrange1(QWidget* owner) : TFbase1(owner) {
     setObjectName(QStringLiteral("Frange1"));
     setWindowTitle(QStringLiteral("Set range"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    setPalette(colours);
+    setFixedDialogLook();
     buildLayout();
     connectHandlers();
 }
