@@ -478,7 +478,9 @@ void TFmain1::connectHandlers() {
     RowGrid->OnDblClickRowCell = [this](G*, RowCell rc) {
         guarded([&] { RowGridDblClickRowCell(rc); });
     };
-    RowGrid->OnDblClick = [this](G*) { Edit->toggledByClick = false; };
+    RowGrid->OnDblClick = [this](G*) {
+        guarded([this] { Edit->dblClick(QApplication::keyboardModifiers(), lastPress); });
+    };
     RowGrid->OnMouseDown = [this](G*, Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
         guarded([&] { RowGridMouseDown(b, s, x, y); });
     };

@@ -227,6 +227,13 @@ PlanEdit::DoubleClick PlanEdit::dblClickRowCell(const RowCell& rowCell) {
     return DoubleClick::Nothing;
 }
 
+void PlanEdit::dblClick(Qt::KeyboardModifiers shift, QPoint press) {
+    RowCell rowCell;
+    if ((shift & Qt::ControlModifier) && Grid.DragState() == dsIdle && cellAt(press, rowCell))
+        toggleRowCell(rowCell);
+    toggledByClick = false;
+}
+
 // ---------------------------------------------------------------- selection
 
 bool PlanEdit::cellAt(QPoint point, RowCell& rowCell) const {

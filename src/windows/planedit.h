@@ -63,6 +63,9 @@ public:
     // What a double-click on a cell asks for.
     enum class DoubleClick { Nothing, OpenAppointment, Schedule };
     DoubleClick dblClickRowCell(const RowCell& rowCell);
+    // The end of every double-click on the grid: the second press of a
+    // Ctrl+double-click at `press` toggles the cell once more.
+    void dblClick(Qt::KeyboardModifiers shift, QPoint press);
 
     // ---- selection
     // Selects a cell: a copy goes into the store and the count follows.

@@ -1181,6 +1181,31 @@ TEST_P(PlannerWindowTest, EditMenuCommandsAskAndUseTheirDialogs) {
     EXPECT_FALSE(dialogs.saw("An unexpected error"));
 }
 
+TEST_P(PlannerWindowTest, ACtrlDoubleClickTogglesTwiceAndOpensNothing) {
+    seedWeek();
+    const std::string app = addApp(smith);
+    addEntry(staff[0], planDay(8, 9), planDay(8, 10), app);
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    w.setCurrentDate(planDay(8));
+    w.dayView1Click();
+    const QPoint p = w.RowGrid->mapTo(&w, unitPoint(w, 0, 2));
+    QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, Qt::ControlModifier, p);
+    QApplication::processEvents();
+    EXPECT_EQ(w.cells().selection.count(), 0);
+    EXPECT_EQ(w.RowGrid->Cells(0).at(0).Level, 0);
+    EXPECT_TRUE(w.locateAppId.empty());
+
+    // A plain double-click on an appointment's entry names it for the archive.
+    QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, {}, p);
+    QApplication::processEvents();
+    EXPECT_EQ(w.locateAppId, app);
+    EXPECT_EQ(w.locatePersonId, smith);
+    EXPECT_EQ(w.RowGrid->DragState(), dsIdle);
+    EXPECT_EQ(otherCount("entries"), 1);
+}
+
 VELKORA_INSTANTIATE_ENGINES(PlannerWindowTest);
 
 // Moving employees renumbers the ones in between.

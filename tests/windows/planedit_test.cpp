@@ -305,7 +305,9 @@ TEST_P(PlanEditTest, CtrlClickTogglesTheSelection) {
     ctrlClick(0, 1);
     EXPECT_EQ(ws->rowCells(0).at(0).Level, 0);
     EXPECT_EQ(ws->cells.selection.count(), 0);
-    ws->edit.toggledByClick = false; // as the grid's double-click does
+    ws->edit.dblClick(Qt::NoModifier, ws->at(0, 1)); // the end of a double-click
+    EXPECT_FALSE(ws->edit.toggledByClick);
+    EXPECT_EQ(ws->rowCells(0).at(0).Level, 0);
 
     // A range deselected is gone.
     ws->markRange(1, 4, 2);
