@@ -88,9 +88,10 @@ public:
     QWidget* exitFirst();
     // Refresh of every other window, in screen order (the front window first).
     void refreshForms();
-    // The printer set up for printing (a PDF file when VELKORA_PRINT_TO is
-    // set or the machine has no printer); preparePainter gives a painter on
-    // it the white brush, black pen and the window's font at 9 points.
+    // The program's printer (Printing::systemPrinter: a PDF file when
+    // VELKORA_PRINT_TO is set or the machine has no printer); the print jobs
+    // that follow draw with the window's font at 9 points. preparePainter
+    // gives a painter the white brush, black pen and that font.
     QPrinter* initPrinter();
     void preparePainter(QPainter& painter) const;
     // Shows the status panel with message messageId, painted at once.
