@@ -640,6 +640,12 @@ void TDataRows::setPrintCellPadding(int padding) {
         printCellPadding_ = padding;
 }
 
+QPainter* TDataRows::printCanvas() const {
+    if (printCanvas_)
+        return printCanvas_;
+    return job_ ? &job_->canvas() : nullptr;
+}
+
 TRect TDataRows::NewPage() {
     if (!job_)
         throw Exception("DataRows::NewPage, no print document");

@@ -122,8 +122,9 @@ public:
     void printRow(int row, TRect& Rect);
     // The rectangle of a new page after OnNewPage.
     TRect NewPage();
-    // The canvas a row is being laid out on (for OnPrintCell), null outside printing.
-    QPainter* printCanvas() const { return printCanvas_; }
+    // The canvas of the print in progress (for the printing events): the one
+    // a row is being laid out on, else the page's; null outside printing.
+    QPainter* printCanvas() const;
     PrintJob* printJob() const { return job_; }
 
 protected:

@@ -2,6 +2,8 @@
 // What a printed PDF says: its text as pdftotext (poppler-utils) extracts it,
 // one string per page.
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -36,4 +38,15 @@ inline int occurrences(const std::string& text, const std::string& needle) {
     for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
         ++count;
     return count;
+}
+
+// Keeps a copy of a printed file in the tests' output folder
+// (VELKORA_TEST_OUTPUT), where a person can look at it.
+inline void keepPrintout(const QString& path, const QString& name) {
+    const QString folder = qEnvironmentVariable("VELKORA_TEST_OUTPUT");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QFile::remove(folder + QLatin1Char('/') + name);
+    QFile::copy(path, folder + QLatin1Char('/') + name);
 }
