@@ -4,8 +4,18 @@
 
 #include "app/application.h"
 #include "data/connectionsetting.h"
+#include "windows/fcodes.h"
 #include "windows/fmain.h"
 #include "windows/foptions.h"
+
+// A window of the start-up sequence that sets its program-wide instance pointer.
+template <class Window> StartupWindow startupWindow(const char* name, Window*& instance) {
+    return {name, [&instance] {
+                auto window = std::make_unique<Window>();
+                instance = window.get();
+                return window;
+            }};
+}
 
 int main(int argc, char* argv[]) {
     VelkoraApplication app(argc, argv);
@@ -15,11 +25,8 @@ int main(int argc, char* argv[]) {
     // The other windows, created once in this order and hidden when closed:
     // Foptions1, Farchive1, Fdetails1, Frange1, Fprint1, Ffind1, Fpending1,
     // Fcomplete1, Fcodes1, Fentries1, Fcreated1, Fschedule1.
-    const std::vector<StartupWindow> windows{{"Foptions1", [] {
-                                                  auto options = std::make_unique<TFoptions1>();
-                                                  Foptions1 = options.get();
-                                                  return options;
-                                              }}};
+    const std::vector<StartupWindow> windows{startupWindow("Foptions1", Foptions1),
+                                             startupWindow("Fcodes1", Fcodes1)};
 
     return runStartup(planner, windows, [] { runMainWindow(*Fmain1); });
 }

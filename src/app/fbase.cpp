@@ -296,6 +296,14 @@ bool TFbase1::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TFbase1::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        Exceptions::handleCurrentException(this);
+    }
+}
+
 void TFbase1::setExitHandler(QWidget* control, std::function<void()> handler) {
     exitHandlers_.emplace_back(control, std::move(handler));
     control->installEventFilter(this);

@@ -140,6 +140,9 @@ public:
     // control loses the focus, and from exitFirst.
     void setExitHandler(QWidget* control, std::function<void()> handler);
 
+    // Runs an event handler; a failure goes to the central handler.
+    void guarded(const std::function<void()>& handler);
+
     // The key preview of the window (see FormKeyPress); true when consumed.
     bool previewKey(QKeyEvent* event);
 

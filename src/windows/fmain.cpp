@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "platform/programfiles.h"
 #include "windows/employeeorder.h"
+#include "windows/fcodes.h"
 #include "windows/firstrun.h"
 #include "windows/foptions.h"
 #include "windows/planpaint.h"
@@ -359,7 +360,7 @@ void TFmain1::buildMenus() {
     // stay visible and disabled.
     QMenu* file = MainMenu->addMenu(QStringLiteral("&File"));
     archive1 = item(file, "&Archive");
-    codes1 = item(file, "&Codes...");
+    codes1 = item(file, "&Codes...", {}, true);
     options1 = item(file, "&Settings...", {}, true);
     // The work lists of the day.
     QMenu* current = MainMenu->addMenu(QStringLiteral("&Current"));
@@ -455,6 +456,7 @@ void TFmain1::connectHandlers() {
     on(viewCancelled1, &TFmain1::viewCancelled1Click);
     on(viewRefresh1, &TFmain1::viewRefresh1Click);
     on(options1, &TFmain1::options1Click);
+    on(codes1, &TFmain1::codes1Click);
     on(index1, &TFmain1::index1Click);
     on(debug1, &TFmain1::debugClick);
     on(about1, &TFmain1::aboutClick);
@@ -1414,4 +1416,15 @@ void TFmain1::aboutClick() {
 void TFmain1::options1Click() {
     if (Foptions1)
         Foptions1->view();
+}
+
+void TFmain1::codes1Click() {
+    if (!Fcodes1 || RowGrid->DragState() != dsIdle)
+        return;
+    // Unless aborted, what the editor changed is committed at once.
+    if (Fcodes1->exec() == mrAbort)
+        return;
+    if (Fcodes1->isChanged())
+        setChanged(true);
+    commit();
 }

@@ -72,6 +72,7 @@ public:
     void viewRefresh1Click();
     void scheduleItemClick(int index);
     void options1Click();
+    void codes1Click();
     void index1Click();
     void debugClick();
     void aboutClick();
