@@ -5,10 +5,15 @@
 #include "app/application.h"
 #include "data/connectionsetting.h"
 #include "windows/fcodes.h"
+#include "windows/ffind.h"
 #include "windows/fmain.h"
 #include "windows/foptions.h"
+#include "windows/fprint.h"
+#include "windows/frange.h"
 
-// A window of the start-up sequence that sets its program-wide instance pointer.
+namespace {
+
+// A window of the start-up sequence that sets its program-wide instance.
 template <class Window> StartupWindow startupWindow(const char* name, Window*& instance) {
     return {name, [&instance] {
                 auto window = std::make_unique<Window>();
@@ -16,6 +21,8 @@ template <class Window> StartupWindow startupWindow(const char* name, Window*& i
                 return window;
             }};
 }
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     VelkoraApplication app(argc, argv);
@@ -25,8 +32,13 @@ int main(int argc, char* argv[]) {
     // The other windows, created once in this order and hidden when closed:
     // Foptions1, Farchive1, Fdetails1, Frange1, Fprint1, Ffind1, Fpending1,
     // Fcomplete1, Fcodes1, Fentries1, Fcreated1, Fschedule1.
-    const std::vector<StartupWindow> windows{startupWindow("Foptions1", Foptions1),
-                                             startupWindow("Fcodes1", Fcodes1)};
+    const std::vector<StartupWindow> windows{
+        startupWindow("Foptions1", Foptions1),
+        startupWindow("Frange1", Frange1),
+        startupWindow("Fprint1", Fprint1),
+        startupWindow("Ffind1", Ffind1),
+        startupWindow("Fcodes1", Fcodes1),
+    };
 
     return runStartup(planner, windows, [] { runMainWindow(*Fmain1); });
 }

@@ -25,6 +25,7 @@ std::vector<Schedule> schedules;
 TDateTime firstVisibleDate = 0;
 TDateTime lastVisibleDate = 0;
 bool administrator = false;
+bool schedulingMode = false;
 
 std::string administratorName() {
     const std::string name = Settings::value(Settings::administratorName);

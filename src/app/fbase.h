@@ -50,6 +50,8 @@ extern TDateTime firstVisibleDate;
 extern TDateTime lastVisibleDate;
 // The connection's user is the administrator (set by the main window).
 extern bool administrator;
+// The scheduling wizard runs: the planner's New makes entries of its appointment.
+extern bool schedulingMode;
 
 // The administrator's user name: the setting "administrator name", "omni"
 // when it is not set.

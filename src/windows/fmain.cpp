@@ -1,14 +1,18 @@
 #include "windows/fmain.h"
 
 #include "app/configfile.h"
+#include "controls/calendarpopup.h"
+#include "controls/fixedcheckbox.h"
 #include "data/connectionsetting.h"
 #include "data/schema.h"
 #include "platform/messages.h"
 #include "platform/programfiles.h"
 #include "windows/employeeorder.h"
 #include "windows/fcodes.h"
+#include "windows/ffind.h"
 #include "windows/firstrun.h"
 #include "windows/foptions.h"
+#include "windows/frange.h"
 #include "windows/planpaint.h"
 #include "windows/stripgrid.h"
 
@@ -29,8 +33,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -129,6 +133,30 @@ std::string helpPagePath() {
     return path.toStdString();
 }
 
+// What editing needs of the planner window.
+class TFmain1::EditHost : public PlanHost {
+public:
+    explicit EditHost(TFmain1& window) : W(window) {}
+    bool changeOpen() const override { return W.isChanged(); }
+    void setChanged(bool value) override { W.setChanged(value); }
+    void commit() override { W.commit(); }
+    void save() override { W.save1Click(); }
+    void rollback() override { W.rollback(); }
+    void refreshGrid() override { W.refreshGrid(); }
+    void showCount() override { W.showCount(); }
+    bool confirm(const std::string& text) override {
+        return messageBox(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    }
+    void information(int messageId) override { W.infoBox(messageId); }
+    TDateTime currentDate() const override { return W.D; }
+    void showSchedule(const std::string& scheduleId) override { W.showSchedule(scheduleId); }
+    void showDate(TDateTime day) override { W.setCurrentDate(day); }
+
+private:
+    TFmain1& W;
+};
+
 // ---------------------------------------------------------------- life
 
 TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(owner) {
@@ -150,6 +178,9 @@ TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(
     Cells->rollback = [this] { rollback(); };
     Cells->dragRow = [this] { return dragRowForFill(); };
     Cells->moveDragRow = [this](int row) { moveDragRow(row); };
+    Host = std::make_unique<EditHost>(*this);
+    Edit = std::make_unique<PlanEdit>(*Host, *Cells, *RowGrid, entryQuery, cellQuery);
+    Commands = std::make_unique<PlanCommands>(*Edit);
     connectHandlers();
 
     D = previousD = DateTime::date();
@@ -232,6 +263,9 @@ void TFmain1::FormDestroy() {
             database = nullptr;
         Connection.reset();
     }
+    Commands.reset();
+    Edit.reset();
+    Host.reset();
     Cells.reset();
     closeConfig();
     closeReporting();
@@ -276,14 +310,11 @@ void TFmain1::buildComponents() {
     dayView1->setGeometry(72, 8, 60, 24);
     DatePicker1 = new QDateEdit(StatusPanel);
     DatePicker1->setObjectName(QStringLiteral("DatePicker1"));
-    DatePicker1->setCalendarPopup(true);
+    CalendarPopup::prepare(DatePicker1);
     DatePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     DatePicker1->setDateRange(QDate(2000, 1, 1), QDate(2999, 12, 31));
     DatePicker1->setGeometry(140, 8, 230, 24);
-    QCalendarWidget* calendar = DatePicker1->calendarWidget();
-    calendar->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
-    calendar->setFirstDayOfWeek(Qt::Monday);
-    calendar->installEventFilter(this);
+    DatePicker1->calendarWidget()->installEventFilter(this);
     EntryText = new QLabel(StatusPanel);
     EntryText->setObjectName(QStringLiteral("EntryText"));
     EntryText->setWordWrap(true);
@@ -369,18 +400,22 @@ void TFmain1::buildMenus() {
     currentEntries1 = item(current, "&Entries...", QKeySequence(Qt::CTRL | Qt::Key_E));
 
     QMenu* edit = MainMenu->addMenu(QStringLiteral("&Edit"));
-    item(edit, "&Block", QKeySequence(Qt::CTRL | Qt::Key_B));
+    entriesNew1 = item(edit, "&New", {}, true);
+    entriesNew1->setVisible(false); // the scheduling wizard's
+    entriesBlock1 = item(edit, "&Block", QKeySequence(Qt::CTRL | Qt::Key_B), true);
     schedule1 = item(edit, "&Schedule...");
     editCancel1 = item(edit, "&Cancel", QKeySequence(Qt::Key_Escape), true);
     edit->addSeparator();
-    item(edit, "&Delete", QKeySequence(Qt::CTRL | Qt::Key_D));
-    item(edit, "&Split", QKeySequence(Qt::CTRL | Qt::Key_S));
-    item(edit, "Se&t Range...", QKeySequence(Qt::CTRL | Qt::Key_T));
-    item(edit, "&Find Empty...", QKeySequence(Qt::CTRL | Qt::Key_F));
-    item(edit, "Deselect &All", QKeySequence(Qt::CTRL | Qt::Key_A));
-    item(edit, "Deselect &Red", QKeySequence(Qt::CTRL | Qt::Key_R));
+    editDelete1 = item(edit, "&Delete", QKeySequence(Qt::CTRL | Qt::Key_D), true);
+    editSplit1 = item(edit, "&Split", QKeySequence(Qt::CTRL | Qt::Key_S), true);
+    editSetRange1 = item(edit, "Se&t Range...", QKeySequence(Qt::CTRL | Qt::Key_T), true);
+    editFindEmpty1 = item(edit, "&Find Empty...", QKeySequence(Qt::CTRL | Qt::Key_F), true);
+    editDeselectAll1 = item(edit, "Deselect &All", QKeySequence(Qt::CTRL | Qt::Key_A), true);
+    editDeselectChanged1 = item(edit, "Deselect &Red", QKeySequence(Qt::CTRL | Qt::Key_R), true);
+    entriesSelect1 = item(edit, "&Select", {}, true);
+    entriesSelect1->setVisible(false); // used after the archive
     edit->addSeparator();
-    item(edit, "&Print Entries...", QKeySequence(Qt::CTRL | Qt::Key_P));
+    printEntries1 = item(edit, "&Print Entries...", QKeySequence(Qt::CTRL | Qt::Key_P));
 
     viewMenu = MainMenu->addMenu(QStringLiteral("&View"));
     viewWeek1 = item(viewMenu, "&Week/Day", QKeySequence(Qt::CTRL | Qt::Key_W), true);
@@ -398,15 +433,31 @@ void TFmain1::buildMenus() {
     debug1->setCheckable(true);
     about1 = item(help, "&About", {}, true);
 
-    // The grid's popup menu; its entry commands are not there yet.
-    item(PopupMenu = new QMenu(this), "&Block");
-    item(PopupMenu, "&Select");
-    item(PopupMenu, "&Delete");
-    item(PopupMenu, "&Split");
-    item(PopupMenu, "Se&t Range...");
-    item(PopupMenu, "Deselect &All");
-    item(PopupMenu, "Deselect &Red");
-    item(PopupMenu, "&Print Entries");
+    // Browsing the selection from the menu bar, after a divider.
+    entriesDivider1 = MainMenu->addAction(QStringLiteral("|"));
+    entriesDivider1->setEnabled(false);
+    entriesFirst1 = MainMenu->addAction(QStringLiteral("|<"));
+    entriesFirst1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
+    entriesFirst1->setVisible(false);
+    entriesPrev1 = MainMenu->addAction(QStringLiteral("<<"));
+    entriesNext1 = MainMenu->addAction(QStringLiteral(">>"));
+    entriesNext1->setShortcut(QKeySequence(Qt::Key_F3));
+    entriesLast1 = MainMenu->addAction(QStringLiteral(">|"));
+    entriesLast1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+    entriesLast1->setVisible(false);
+
+    // The grid's popup menu.
+    PopupMenu = new QMenu(this);
+    popupBlock1 = item(PopupMenu, "&Block", {}, true);
+    popupSelectEntry1 = item(PopupMenu, "&Select", {}, true);
+    popupDelete1 = item(PopupMenu, "&Delete", {}, true);
+    popupSplit1 = item(PopupMenu, "&Split", {}, true);
+    popupSetRange1 = item(PopupMenu, "Se&t Range...", {}, true);
+    popupFindEmpty1 = item(PopupMenu, "&Find Empty", {}, true);
+    popupFindEmpty1->setVisible(false);
+    popupDeselectAll1 = item(PopupMenu, "Deselect &All", {}, true);
+    popupDeselectChanged1 = item(PopupMenu, "Deselect &Red", {}, true);
+    popupPrint1 = item(PopupMenu, "&Print Entries");
 }
 
 void TFmain1::connectHandlers() {
@@ -419,8 +470,18 @@ void TFmain1::connectHandlers() {
     RowGrid->OnInsertRowCell = [this](G*, RowCell& rc, bool& can) {
         RowGridInsertRowCell(rc, can);
     };
+    RowGrid->OnRemoveRowCell = [this](G*, RowCell& rc, bool& can) {
+        RowGridRemoveRowCell(rc, can);
+    };
     RowGrid->OnDragRowCell = [this](G*, RowCell& rc, TCellState state, bool copy, bool& can) {
         RowGridDragRowCell(rc, state, copy, can);
+    };
+    RowGrid->OnDblClickRowCell = [this](G*, RowCell rc) {
+        guarded([&] { RowGridDblClickRowCell(rc); });
+    };
+    RowGrid->OnDblClick = [this](G*) { Edit->toggledByClick = false; };
+    RowGrid->OnMouseDown = [this](G*, Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+        guarded([&] { RowGridMouseDown(b, s, x, y); });
     };
     RowGrid->OnMouseMove = [this](G*, Qt::KeyboardModifiers shift, int x, int y) {
         guarded([&] { RowGridMouseMove(shift, x, y); });
@@ -451,6 +512,36 @@ void TFmain1::connectHandlers() {
     on(save1, &TFmain1::save1Click);
     on(abort1, &TFmain1::abort1Click);
     on(editCancel1, &TFmain1::editCancel1Click);
+    for (QAction* block : {entriesNew1, entriesBlock1, popupBlock1})
+        connect(block, &QAction::triggered, this,
+                [this, block] { guarded([&] { entriesNew1Click(block); }); });
+    on(popupSelectEntry1, &TFmain1::popupSelectEntry1Click);
+    on(schedule1, &TFmain1::schedule1Click);
+    on(entriesSelect1, &TFmain1::entriesSelect1Click);
+    for (QAction* action : {editDelete1, popupDelete1})
+        on(action, &TFmain1::editDelete1Click);
+    for (QAction* action : {editSplit1, popupSplit1})
+        on(action, &TFmain1::editSplit1Click);
+    for (QAction* action : {editSetRange1, popupSetRange1})
+        on(action, &TFmain1::editSetRange1Click);
+    for (QAction* action : {editFindEmpty1, popupFindEmpty1})
+        on(action, &TFmain1::editFindEmpty1Click);
+    for (QAction* action : {editDeselectAll1, popupDeselectAll1})
+        on(action, &TFmain1::editDeselectAll1Click);
+    for (QAction* action : {editDeselectChanged1, popupDeselectChanged1})
+        on(action, &TFmain1::editDeselectChanged1Click);
+    on(entriesFirst1, &TFmain1::entriesFirst1Click);
+    on(entriesPrev1, &TFmain1::entriesPrev1Click);
+    on(entriesNext1, &TFmain1::entriesNext1Click);
+    on(entriesLast1, &TFmain1::entriesLast1Click);
+    // The hidden first and last items keep their shortcuts.
+    auto hiddenShortcut = [this](QAction* hidden, void (TFmain1::*handler)()) {
+        auto* shortcut = new QShortcut(hidden->shortcut(), this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    hiddenShortcut(entriesFirst1, &TFmain1::entriesFirst1Click);
+    hiddenShortcut(entriesLast1, &TFmain1::entriesLast1Click);
     on(viewWeek1, &TFmain1::viewWeek1Click);
     on(viewVertical1, &TFmain1::viewVertical1Click);
     on(viewCancelled1, &TFmain1::viewCancelled1Click);
@@ -479,6 +570,25 @@ void TFmain1::guarded(const std::function<void()>& handler) {
     } catch (...) {
         Exceptions::handleCurrentException(this);
     }
+}
+
+void TFmain1::gridEvent(bool& answer, const std::function<void()>& handler) {
+    ++gridEventDepth;
+    try {
+        handler();
+    } catch (...) {
+        answer = false;
+        // The grid completes its gesture first (a refused swap frees the
+        // dropped cell and carries the other one); then the message shows.
+        QTimer::singleShot(0, this, [this, error = std::current_exception()] {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                Exceptions::handleCurrentException(this);
+            }
+        });
+    }
+    --gridEventDepth;
 }
 
 void TFmain1::infoBox(int messageId) {
@@ -891,6 +1001,20 @@ void TFmain1::editCancel1Click() {
         cancelDrag();
 }
 
+void TFmain1::rollback() {
+    TRACE_METHOD("TFmain1", "rollback");
+    TFbase1::rollback();
+    if (!Edit)
+        return;
+    Edit->rereadSelection();
+    if (gridEventDepth > 0)
+        // The grid finishes the event it is in first.
+        QTimer::singleShot(0, this, [this] { cancelDrag(); });
+    else
+        cancelDrag();
+    Refresh();
+}
+
 void TFmain1::cancelDrag() {
     if (RowGrid->DragState() == dsIdle)
         return;
@@ -907,28 +1031,135 @@ void TFmain1::cancelDrag() {
     RowGrid->update();
 }
 
+// ---------------------------------------------------------------- editing commands
+
+void TFmain1::entriesNew1Click(QObject*) {
+    // Nothing is written while a gesture carries a change of its own.
+    if (RowGrid->DragState() != dsIdle)
+        return;
+    Edit->entriesNew(schedulingMode, locateAppId);
+}
+
+void TFmain1::popupSelectEntry1Click() {
+    RowCell rowCell;
+    if (RowGrid->DragState() == dsIdle && Edit->cellAt(lastPress, rowCell))
+        toggleRowCell(rowCell);
+}
+
+void TFmain1::schedule1Click() {
+    if (RowGrid->DragState() != dsIdle)
+        return;
+    TFbase1* wizard = TFbase1::findForm("Fschedule1");
+    if (!wizard)
+        return;
+    int result = mrNone;
+    {
+        FlagScope scheduling(schedulingMode);
+        result = wizard->exec();
+    }
+    if (result != mrAbort)
+        save1Click();
+}
+
+void TFmain1::toggleRowCell(RowCell& rowCell) {
+    Edit->toggleRowCell(rowCell);
+}
+
+void TFmain1::select(Cell& cell) {
+    Edit->select(cell);
+}
+
+void TFmain1::editDelete1Click() {
+    if (RowGrid->DragState() == dsIdle)
+        Commands->editDelete();
+}
+
+void TFmain1::editSplit1Click() {
+    if (RowGrid->DragState() == dsIdle)
+        Commands->editSplit();
+}
+
+void TFmain1::editSetRange1Click() {
+    if (!Frange1)
+        return;
+    TDateTime from = 0;
+    TDateTime until = 0;
+    Commands->initialRange(from, until);
+    Frange1->setSpan(from, until);
+    Frange1->SelectBox->SetChecked(false);
+    from = Cells->rangeStart;
+    until = Cells->rangeEnd;
+    std::vector<std::string> chosen;
+    if (Frange1->view(from, until, chosen, 1, 1) != mrOk)
+        return;
+    Commands->setRange(from, until, chosen, Frange1->countValue(), Frange1->totalValue());
+}
+
+void TFmain1::editFindEmpty1Click() {
+    if (!Ffind1)
+        return;
+    Ffind1->SelectBox->SetChecked(true);
+    Ffind1->setSpan(Cells->rangeStart, Cells->rangeEnd);
+    TDateTime from = Cells->rangeStart;
+    TDateTime until = Cells->rangeEnd;
+    std::vector<std::string> chosen;
+    if (Ffind1->view(from, until, chosen, 1, 1) != mrOk)
+        return;
+    Commands->findEmpty(from, until, chosen, Ffind1->countValue(), Ffind1->totalValue());
+}
+
+void TFmain1::editDeselectAll1Click() {
+    deselectAll(false);
+}
+
+void TFmain1::editDeselectChanged1Click() {
+    deselectAll(true);
+}
+
+void TFmain1::deselectAll(bool onlyRed) {
+    Edit->deselectAll(onlyRed);
+}
+
+void TFmain1::entriesSelect1Click() {
+    Commands->selectAppointment(locateAppId);
+}
+
+void TFmain1::browseSelection(int direction) {
+    Commands->browseSelection(direction);
+}
+
+void TFmain1::entriesFirst1Click() {
+    browseSelection(0);
+}
+
+void TFmain1::entriesLast1Click() {
+    browseSelection(1);
+}
+
+void TFmain1::entriesNext1Click() {
+    browseSelection(2);
+}
+
+void TFmain1::entriesPrev1Click() {
+    browseSelection(3);
+}
+
+void TFmain1::showSchedule(const std::string& scheduleId) {
+    const int index = TFbase1::indexOfSchedule(scheduleId);
+    if (index == static_cast<int>(schedules.size()))
+        return;
+    currentSchedule = schedules[static_cast<std::size_t>(index)];
+    Refresh();
+}
+
 // ---------------------------------------------------------------- date navigation
 
 bool TFmain1::calendarOpen() const {
-    const QCalendarWidget* calendar = DatePicker1->calendarWidget();
-    return calendar && calendar->isVisible();
+    return CalendarPopup::isOpen(DatePicker1);
 }
 
 void TFmain1::openCalendar() {
-    // The picker opens its calendar for a press on its arrow.
-    QStyleOptionComboBox option;
-    option.initFrom(DatePicker1);
-    option.editable = true;
-    option.frame = true;
-    option.subControls = QStyle::SC_All;
-    const QRect arrow = DatePicker1->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                             QStyle::SC_ComboBoxArrow, DatePicker1);
-    const QPointF at = arrow.isValid()
-                           ? QPointF(arrow.center())
-                           : QPointF(DatePicker1->width() - 4, DatePicker1->height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, DatePicker1->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(DatePicker1, &press);
+    CalendarPopup::open(DatePicker1);
 }
 
 void TFmain1::moveDate(TDateTime date) {
@@ -968,9 +1199,7 @@ void TFmain1::DatePicker1CloseUp() {
 }
 
 void TFmain1::DatePicker1DropDown() {
-    QCalendarWidget* calendar = DatePicker1->calendarWidget();
-    calendar->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
-    calendar->setMinimumSize(calendar->sizeHint());
+    CalendarPopup::fitToContents(DatePicker1);
 }
 
 bool TFmain1::FormKeyPress(QKeyEvent* event) {
@@ -1153,31 +1382,44 @@ void TFmain1::RowGridClearRowCell(RowCell& rowCell, bool& canClear) {
 }
 
 void TFmain1::RowGridInsertRowCell(RowCell& rowCell, bool& canInsert) {
-    // A range marked on a row becomes a selected empty range; moving and
-    // resizing entries is not offered here.
-    canInsert = false;
-    if (rowCell.Object || rowCell.Row < 0 || rowCell.Row >= static_cast<int>(employees.size()) ||
-        rowCell.Units <= 0)
-        return;
-    Cell range;
-    range.entry.EMPLOYEE_ID = employees[static_cast<std::size_t>(rowCell.Row)].PERSONAL_ID;
-    range.entry.DATE_FROM = Cells->units.unitToDate(rowCell.Start, false);
-    range.entry.DATE_UNTIL = Cells->units.unitToDate(rowCell.Start + rowCell.Units - 1, true);
-    range.entry.DATE_DIFF = range.entry.DATE_UNTIL - range.entry.DATE_FROM;
-    range.entry.ScheduleId = currentSchedule.SCHEDULE_ID;
-    range.entry.ScheduleName = currentSchedule.SCHEDULE_NAME;
-    if (Cells->selection.find(range))
-        return; // already selected
-    range.Selected = true;
-    Cells->selection.insert(range);
-    rowCell.Object = Cells->newCell(range);
-    rowCell.Level = range.level();
-    canInsert = true;
-    showCount();
+    gridEvent(canInsert, [&] { Edit->insertRowCell(rowCell, canInsert); });
 }
 
-void TFmain1::RowGridDragRowCell(RowCell&, TCellState, bool, bool& canDrag) {
-    canDrag = false;
+void TFmain1::RowGridRemoveRowCell(RowCell& rowCell, bool& canRemove) {
+    gridEvent(canRemove, [&] { Edit->removeRowCell(rowCell, canRemove); });
+}
+
+void TFmain1::RowGridDragRowCell(RowCell& rowCell, TCellState state, bool isCopy, bool& canDrag) {
+    gridEvent(canDrag, [&] {
+        Edit->dragRowCell(rowCell, state, isCopy, canDrag);
+        // During a swap the carried cell's text shows.
+        if (canDrag && Edit->moveInProgress)
+            if (const Cell* cell = PlanCells::cellOf(rowCell))
+                EntryText->setText(qs(infoText(*cell)));
+    });
+}
+
+void TFmain1::RowGridDblClickRowCell(RowCell rowCell) {
+    switch (Edit->dblClickRowCell(rowCell)) {
+    case PlanEdit::DoubleClick::OpenAppointment: {
+        // The archive is opened on this appointment.
+        const Cell* cell = PlanCells::cellOf(rowCell);
+        locatePersonId = cell->data.PERSONAL_ID;
+        locateAppId = cell->entry.APP_ID;
+        locateDocId.clear();
+        break;
+    }
+    case PlanEdit::DoubleClick::Schedule:
+        schedule1Click();
+        break;
+    case PlanEdit::DoubleClick::Nothing:
+        break;
+    }
+}
+
+void TFmain1::RowGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    lastPress = QPoint(x, y);
+    Edit->mouseDown(button, shift, x, y);
 }
 
 void TFmain1::RowGridMouseMove(Qt::KeyboardModifiers, int x, int y) {

@@ -10,6 +10,8 @@
 #include "data/query.h"
 #include "platform/programtitle.h"
 #include "windows/plancells.h"
+#include "windows/plancommands.h"
+#include "windows/planedit.h"
 
 #include <QFont>
 #include <QStringList>
@@ -43,6 +45,8 @@ public:
 
     bool connected() const;
     PlanCells& cells() { return *Cells; }
+    PlanEdit& edit() { return *Edit; }
+    PlanCommands& commands() { return *Commands; }
 
     // ---- the plan
     void Refresh() override;
@@ -60,10 +64,35 @@ public:
     const QStringList& timeLabelTexts() const { return labelTexts; }
     bool refreshing() const { return busyRefreshing; }
 
-    // ---- commands and handlers
+    // ---- editing on the grid
     void save1Click();
     void abort1Click();
     void editCancel1Click();
+    // The base rollback, then the selection re-read, a running drag
+    // cancelled and the plan refreshed.
+    void rollback() override;
+    void entriesNew1Click(QObject* sender);
+    void popupSelectEntry1Click();
+    void schedule1Click();
+    void toggleRowCell(RowCell& rowCell);
+    void select(Cell& cell);
+
+    // ---- commands on the selection
+    void editDelete1Click();
+    void editSplit1Click();
+    void editSetRange1Click();
+    void editFindEmpty1Click();
+    void editDeselectAll1Click();
+    void editDeselectChanged1Click();
+    void entriesSelect1Click();
+    void entriesFirst1Click();
+    void entriesPrev1Click();
+    void entriesNext1Click();
+    void entriesLast1Click();
+    void deselectAll(bool onlyRed);
+    void browseSelection(int direction);
+
+    // ---- other commands and handlers
     void dayView1Click();
     void weekView1Click();
     void viewWeek1Click();
@@ -92,7 +121,10 @@ public:
     void RowGridDrawFocusRect(QRect rect);
     void RowGridClearRowCell(RowCell& rowCell, bool& canClear);
     void RowGridInsertRowCell(RowCell& rowCell, bool& canInsert);
+    void RowGridRemoveRowCell(RowCell& rowCell, bool& canRemove);
     void RowGridDragRowCell(RowCell& rowCell, TCellState state, bool isCopy, bool& canDrag);
+    void RowGridDblClickRowCell(RowCell rowCell);
+    void RowGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void RowGridMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void RowGridContextPopup(QPoint pos);
     void TimeLabelsDrawCell(QPainter& painter, int index, const QRect& rect);
@@ -128,6 +160,30 @@ public:
     QAction* options1 = nullptr;
     QAction* schedule1 = nullptr;
     QAction* editCancel1 = nullptr;
+    QAction* entriesNew1 = nullptr;
+    QAction* entriesBlock1 = nullptr;
+    QAction* entriesSelect1 = nullptr;
+    QAction* editDelete1 = nullptr;
+    QAction* editSplit1 = nullptr;
+    QAction* editSetRange1 = nullptr;
+    QAction* editFindEmpty1 = nullptr;
+    QAction* editDeselectAll1 = nullptr;
+    QAction* editDeselectChanged1 = nullptr;
+    QAction* printEntries1 = nullptr;
+    QAction* entriesDivider1 = nullptr;
+    QAction* entriesFirst1 = nullptr;
+    QAction* entriesPrev1 = nullptr;
+    QAction* entriesNext1 = nullptr;
+    QAction* entriesLast1 = nullptr;
+    QAction* popupBlock1 = nullptr;
+    QAction* popupSelectEntry1 = nullptr;
+    QAction* popupDelete1 = nullptr;
+    QAction* popupSplit1 = nullptr;
+    QAction* popupSetRange1 = nullptr;
+    QAction* popupFindEmpty1 = nullptr;
+    QAction* popupDeselectAll1 = nullptr;
+    QAction* popupDeselectChanged1 = nullptr;
+    QAction* popupPrint1 = nullptr;
     QAction* viewWeek1 = nullptr;
     QAction* viewVertical1 = nullptr;
     QAction* viewCancelled1 = nullptr;
@@ -200,11 +256,24 @@ private:
     int viewDays() const;
     void infoBox(int messageId);
     bool askYesNo(int messageId);
+    void showSchedule(const std::string& scheduleId);
     // Runs a handler; a failure goes to the central handler.
     void guarded(const std::function<void()>& handler);
+    // Runs a grid event's handler: a failure refuses the change (answer
+    // false) and reaches the central handler once the grid's own work is done.
+    void gridEvent(bool& answer, const std::function<void()>& handler);
 
+    class EditHost;
     std::unique_ptr<Odbc> Connection;
     std::unique_ptr<PlanCells> Cells;
+    std::unique_ptr<EditHost> Host;
+    std::unique_ptr<PlanEdit> Edit;
+    std::unique_ptr<PlanCommands> Commands;
+    // Grid events under way: a rollback then leaves the gesture to the grid
+    // and cancels it afterwards.
+    int gridEventDepth = 0;
+    // Where the grid was last pressed (the popup's "&Select" acts there).
+    QPoint lastPress;
     TDateTime D = 0; // the first shown day
     TDateTime previousD = 0;
     int viewMode = 1; // 0 day view, 1 week view

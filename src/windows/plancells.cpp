@@ -240,12 +240,38 @@ void PlanCells::markHeld(Cell& old) {
     selection.reHash(old, old, false);
 }
 
+PlanCells::CheckRound::CheckRound(PlanCells& cells) : Cells(cells) {
+    Cells.HeldInValidation.clear();
+    Cells.DatabaseHeld = false;
+    if (Odbc* connection = Cells.CellQuery.connection()) {
+        try {
+            connection->beginChange();
+        } catch (const DBException& e) {
+            if (conflictMessageId(e) != 84) {
+                if (Cells.rollback)
+                    Cells.rollback();
+                throw;
+            }
+            // Another workstation is writing to the whole database: every
+            // cell of the round is held.
+            Cells.DatabaseHeld = true;
+        }
+    }
+    Cells.RoundRunning = true;
+}
+
+PlanCells::CheckRound::~CheckRound() {
+    Cells.HeldInValidation.clear();
+    Cells.DatabaseHeld = false;
+    Cells.RoundRunning = false;
+}
+
 bool PlanCells::checkCell(Cell& cell) {
     TRACE_METHOD("TFmain1", "checkCell");
     busy.erase(cell.entry.EMPLOYEE_ID);
     Cell old = cell;
     old.Changed = false;
-    if (HeldInValidation.count(cell.entry.EMPLOYEE_ID)) {
+    if (DatabaseHeld || HeldInValidation.count(cell.entry.EMPLOYEE_ID)) {
         // Found held earlier in this validation: not waited for again.
         markHeld(old);
     } else {
@@ -270,7 +296,8 @@ bool PlanCells::checkCell(Cell& cell) {
             // cell red. The refused statement undid only itself, so what the
             // change wrote before stays.
             markHeld(old);
-            HeldInValidation.insert(cell.entry.EMPLOYEE_ID);
+            if (RoundRunning)
+                HeldInValidation.insert(cell.entry.EMPLOYEE_ID);
         } catch (...) {
             if (rollback)
                 rollback();
@@ -288,35 +315,20 @@ bool PlanCells::checkCell(Cell& cell) {
 void PlanCells::validateSelection(const std::function<void()>& refuse) {
     TRACE_METHOD("TFmain1", "validateSelection");
     std::vector<Cell> cells = selection.getAll();
-    std::vector<Cell> seen = cells;
-    HeldInValidation.clear();
-    struct ForgetHeld {
-        std::set<std::string>& held;
-        ~ForgetHeld() { held.clear(); }
-    } forget{HeldInValidation};
+    validate(cells, refuse);
+}
 
+void PlanCells::validateCell(Cell& cell, const std::function<void()>& refuse) {
+    std::vector<Cell> cells{cell};
+    validate(cells, refuse);
+    cell = cells.front();
+}
+
+void PlanCells::validate(std::vector<Cell>& cells, const std::function<void()>& refuse) {
+    std::vector<Cell> seen = cells;
     bool held = false;
-    if (Odbc* connection = CellQuery.connection()) {
-        try {
-            connection->beginChange();
-        } catch (const DBException& e) {
-            if (conflictMessageId(e) != 84) {
-                if (rollback)
-                    rollback();
-                throw;
-            }
-            // Another workstation is writing to the whole database: every
-            // selected cell is held.
-            for (Cell& cell : cells) {
-                Cell old = cell;
-                old.Changed = false;
-                markHeld(old);
-                cell.Changed = true;
-            }
-            held = true;
-        }
-    }
-    if (!held) {
+    {
+        CheckRound round(*this);
         for (Cell& cell : cells)
             held = checkCell(cell) || held;
     }

@@ -75,6 +75,21 @@ public:
     // runs, the entries of all shown employees in the visible range.
     void fillGrid();
 
+    // One round of re-reads before a change: it opens the change (on SQLite
+    // the database's write lock), so that the re-reads and the writes that
+    // follow are one step. Within a round an employee found held, or a
+    // database found busy, is not waited for again.
+    class CheckRound {
+    public:
+        explicit CheckRound(PlanCells& cells);
+        ~CheckRound();
+        CheckRound(const CheckRound&) = delete;
+        CheckRound& operator=(const CheckRound&) = delete;
+
+    private:
+        PlanCells& Cells;
+    };
+
     // Re-reads one selected cell; true when it must be shown red (its
     // employee's row is held by another workstation).
     bool checkCell(Cell& cell);
@@ -83,6 +98,8 @@ public:
     // A busy row refuses with message 84, a difference with message 83; before
     // the refusal is raised, refuse() runs (save and re-fill, so the red cells show).
     void validateSelection(const std::function<void()>& refuse);
+    // The same for one selected cell, which takes what was read.
+    void validateCell(Cell& cell, const std::function<void()>& refuse);
 
     // Moves a grid gesture's cell to another row (kept on its employee's row
     // across a reload of the employees).
@@ -91,6 +108,7 @@ public:
     std::function<int()> dragRow;
 
 private:
+    void validate(std::vector<Cell>& cells, const std::function<void()>& refuse);
     void placeSelection(std::vector<std::unique_ptr<Cell>>& cells);
     void readEntries(std::vector<std::unique_ptr<Cell>>& cells);
     void placeCells(std::vector<std::unique_ptr<Cell>>& cells);
@@ -105,6 +123,9 @@ private:
     Query& EmployeeQuery;
     Query& ScheduleQuery;
     std::unordered_map<const Cell*, std::unique_ptr<Cell>> Owned;
-    // Employees found held during the running validation.
+    // Employees found held during the running check round, and whether the
+    // whole database was found busy at its start.
     std::set<std::string> HeldInValidation;
+    bool RoundRunning = false;
+    bool DatabaseHeld = false;
 };
