@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-bool schedulingMode = false;
 bool pendingOpen = false;
 
 // The window sees the mouse wheel before its controls: a step moves the

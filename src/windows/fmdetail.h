@@ -31,9 +31,9 @@ class QPushButton;
 class QVBoxLayout;
 class TRowControl;
 
-// Set by the planner while the scheduling wizard is shown: Enter closes a
-// frame window with OK and double clicks pick their row.
-extern bool schedulingMode;
+// schedulingMode (app/fbase.h), set by the planner while the scheduling
+// wizard is shown: Enter closes a frame window with OK and double clicks pick
+// their row.
 // Set by the planner while the pending-documents window runs from its menu.
 extern bool pendingOpen;
 
