@@ -82,6 +82,7 @@ public:
     void editSplit1Click();
     void editSetRange1Click();
     void editFindEmpty1Click();
+    void editPrint1Click();
     void editDeselectAll1Click();
     void editDeselectChanged1Click();
     void entriesSelect1Click();

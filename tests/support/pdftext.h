@@ -24,8 +24,9 @@ inline std::vector<std::string> pdfPages(const QString& path, bool layout = true
         return {};
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
     std::vector<std::string> pages;
+    // Ligatures ("fi") read as their letters.
     for (const QString& page : text.split(QLatin1Char('\f')))
-        pages.push_back(page.toStdString());
+        pages.push_back(page.normalized(QString::NormalizationForm_KC).toStdString());
     // pdftotext ends the last page with a form feed too.
     if (!pages.empty() && pages.back().empty())
         pages.pop_back();
