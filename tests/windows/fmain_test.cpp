@@ -566,12 +566,13 @@ TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
     };
     const Item items[] = {
         {w.archive1, "&File", "&Archive", {}, false},
-        {w.codes1, "&File", "&Codes...", {}, false},
+        {w.codes1, "&File", "&Codes...", {}, true},
         {w.options1, "&File", "&Settings...", {}, true},
         {w.pending1, "&Current", "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L), false},
         {w.currentCreated1, "&Current", "&Created...", QKeySequence(Qt::CTRL | Qt::Key_G), false},
         {w.currentEntries1, "&Current", "&Entries...", QKeySequence(Qt::CTRL | Qt::Key_E), false},
         {w.schedule1, "&Edit", "&Schedule...", {}, false},
+        {w.printEntries1, "&Edit", "&Print Entries...", QKeySequence(Qt::CTRL | Qt::Key_P), true},
         {w.viewWeek1, "&View", "&Week/Day", QKeySequence(Qt::CTRL | Qt::Key_W), true},
         {w.viewVertical1, "&View", "Vert&ical", QKeySequence(Qt::CTRL | Qt::Key_I), true},
         {w.viewCancelled1, "&View", "&Cancelled", QKeySequence(Qt::CTRL | Qt::Key_C), true},
