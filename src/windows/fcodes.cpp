@@ -285,6 +285,13 @@ int TFcodes1::currentDataRow() {
     return CodeRows->rowSelected();
 }
 
+std::string TFcodes1::commandCode(int& row) {
+    row = currentDataRow();
+    if (row == 0 || CodeRows->RowState() == rsEditing)
+        return {};
+    return CodeRows->getId(row);
+}
+
 void TFcodes1::modify1Click() {
     // The command delivers F2 to the grid.
     CodeRows->KeyDown(Qt::Key_F2, Qt::NoModifier);
@@ -306,10 +313,8 @@ void TFcodes1::new1Click() {
 }
 
 void TFcodes1::delete1Click() {
-    const int row = currentDataRow();
-    if (row == 0 || CodeRows->RowState() == rsEditing)
-        return;
-    const std::string name = CodeRows->getId(row);
+    int row = 0;
+    const std::string name = commandCode(row);
     if (name.empty())
         return;
     if (!yesNoBox(loadStr(68), QMessageBox::Warning, true))
@@ -323,10 +328,8 @@ void TFcodes1::delete1Click() {
 }
 
 void TFcodes1::colors1Click() {
-    const int row = currentDataRow();
-    if (row == 0 || CodeRows->RowState() == rsEditing)
-        return;
-    const std::string name = CodeRows->getId(row);
+    int row = 0;
+    const std::string name = commandCode(row);
     if (name.empty())
         return;
     const QColor current = colorFromValue(std::atoi(CodeRows->getData(colorCol, row).c_str()));

@@ -64,6 +64,9 @@ private:
     void FormCreate();
     void FormActivate();
     int currentDataRow();
+    // The name of the code a command works on (and its row): "" without a
+    // current data row, while editing, or for a row without a name.
+    std::string commandCode(int& row);
 
     bool opened = false;
     bool rolledBack = false;

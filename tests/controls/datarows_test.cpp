@@ -6,6 +6,7 @@
 
 #include "controls/datarows.h"
 #include "data/query.h"
+#include "support/itemstable.h"
 #include "support/testdatabase.h"
 #include "support/widgetsenvironment.h"
 
@@ -44,15 +45,8 @@ protected:
         if (IsSkipped())
             return;
         link = std::make_unique<QueryLink>(db(), q);
-        const Dialect& d = dialect();
-        q.execSQL("create table items (ITEM_ID " + d.columnType(ColumnType::Integer) +
-                  " primary key, NAME " + d.columnType(ColumnType::Text, 30) + ", CITY " +
-                  d.columnType(ColumnType::Text, 30) + ", NOTE " +
-                  d.columnType(ColumnType::Text, 30) + ")");
-        for (int id = 1; id <= 5; ++id)
-            q.execSQL("insert into items values(" + std::to_string(id) + ",'name" +
-                      std::to_string(id) + "','city" + std::to_string(id) + "','note" +
-                      std::to_string(id) + "')");
+        createItems(q);
+        addItems(q, 1, 5);
         db().commit();
 
         grid = std::make_unique<TDataRows>();

@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "records/codes.h"
 #include "support/dialoganswerer.h"
+#include "support/plannerstandin.h"
 #include "support/testdatabase.h"
 #include "support/widgetsenvironment.h"
 #include "windows/codeedits.h"
@@ -63,12 +64,6 @@ private:
     std::size_t next_ = 0;
     QColorDialog* answered_ = nullptr;
     QTimer timer_;
-};
-
-// Stands in for the planner, the main window a rollback leaves open.
-class PlannerStandIn : public TFbase1 {
-public:
-    PlannerStandIn() { setObjectName("Fmain1"); }
 };
 
 class CodesEditorTest : public DatabaseTest {

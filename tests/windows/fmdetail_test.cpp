@@ -9,7 +9,9 @@
 #include "data/query.h"
 #include "platform/messages.h"
 #include "support/dialoganswerer.h"
+#include "support/itemstable.h"
 #include "support/pdftext.h"
+#include "support/plannerstandin.h"
 #include "support/testdatabase.h"
 #include "support/widgetsenvironment.h"
 
@@ -103,12 +105,6 @@ public:
     QMenuBar* CitiesMenu;
 };
 
-// Stands in for the planner, the main window a rollback leaves open.
-class PlannerStandIn : public TFbase1 {
-public:
-    PlannerStandIn() { setObjectName("Fmain1"); }
-};
-
 class FmdetailTest : public DatabaseTest {
 protected:
     void SetUp() override {
@@ -116,10 +112,7 @@ protected:
         if (IsSkipped())
             return;
         link = std::make_unique<QueryLink>(db(), q);
-        const Dialect& d = dialect();
-        q.execSQL("create table items (ITEM_ID " + d.columnType(ColumnType::Integer) +
-                  " primary key, NAME " + d.columnType(ColumnType::Text, 30) + ", CITY " +
-                  d.columnType(ColumnType::Text, 30) + ")");
+        createItems(q);
         addItems(1, 6);
         window = std::make_unique<ListWindow>(q);
         schedulingMode = false;
@@ -130,9 +123,7 @@ protected:
         DatabaseTest::TearDown();
     }
     void addItems(int from, int to) {
-        for (int id = from; id <= to; ++id)
-            q.execSQL("insert into items values(" + std::to_string(id) + ",'name" +
-                      std::to_string(id) + "','city" + std::to_string(id) + "')");
+        ::addItems(q, from, to);
         db().commit();
     }
     // Opens the window on page, runs whileShown inside its modal loop and

@@ -21,13 +21,12 @@ namespace {
 [[maybe_unused]] testing::Environment* const widgets =
     testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
 
-class PlannerCodesTest : public PlannerDatabaseTest {
+class PlannerCodesTest : public PlannerWindowFixture {
 protected:
     void SetUp() override {
-        PlannerDatabaseTest::SetUp();
+        PlannerWindowFixture::SetUp();
         if (IsSkipped())
             return;
-        qputenv("VELKORA_HOME", QByteArray::fromStdString(folder()));
         const Schedule week = addSchedule("week", 0, 5, 8, 18, 24);
         insertEmployee(writer, week.SCHEDULE_ID, addPerson("anna"));
         writer.execSQL("insert into codes values('appointment',8453888,10)");
@@ -35,9 +34,7 @@ protected:
     }
     void TearDown() override {
         codesWindow.reset();
-        window.reset();
-        database = nullptr;
-        PlannerDatabaseTest::TearDown();
+        PlannerWindowFixture::TearDown();
     }
     std::string committedName() {
         Query other;
@@ -49,16 +46,13 @@ protected:
         return name;
     }
 
-    std::unique_ptr<TFmain1> window;
     std::unique_ptr<TFcodes1> codesWindow;
 };
 
 } // namespace
 
 TEST_P(PlannerCodesTest, WhatTheEditorChangedIsCommittedWhenItCloses) {
-    window = std::make_unique<TFmain1>(testDatabase().connectionString());
-    window->show();
-    QApplication::processEvents();
+    startPlanner();
     // Created after the planner, on its connection, as at start-up.
     codesWindow = std::make_unique<TFcodes1>();
     Fcodes1 = codesWindow.get();

@@ -255,22 +255,13 @@ TEST_F(PlanPrintPdfTest, ABlockThatDoesNotFitMovesWholeBelowAFreshHeader) {
 
 // ---------------------------------------------------------------- the planner's command
 
-class PlannerPrintTest : public PlannerDatabaseTest {
+class PlannerPrintTest : public PlannerWindowFixture {
 protected:
-    void SetUp() override {
-        PlannerDatabaseTest::SetUp();
-        if (IsSkipped())
-            return;
-        qputenv("VELKORA_HOME", QByteArray::fromStdString(folder()));
-    }
     void TearDown() override {
         printDialog.reset();
-        window.reset();
-        database = nullptr;
-        PlannerDatabaseTest::TearDown();
+        PlannerWindowFixture::TearDown();
     }
 
-    std::unique_ptr<TFmain1> window;
     std::unique_ptr<TFprint1> printDialog;
 };
 
@@ -285,10 +276,7 @@ TEST_P(PlannerPrintTest, PrintEntriesPrintsTheCheckedEmployeesOfTheVisibleRange)
     addEntry(anna, planDay(22, 9), planDay(22, 10.5), app);
     db().commit();
 
-    window = std::make_unique<TFmain1>(testDatabase().connectionString());
-    window->resize(1100, 640);
-    window->show();
-    QApplication::processEvents();
+    startPlanner();
     printDialog = std::make_unique<TFprint1>();
     Fprint1 = printDialog.get();
     window->setCurrentDate(planDay(22));
