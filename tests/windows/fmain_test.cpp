@@ -121,20 +121,8 @@ bool isDark(QRgb c) {
     return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80;
 }
 
-class PlannerWindowTest : public PlannerDatabaseTest {
+class PlannerWindowTest : public PlannerWindowFixture {
 protected:
-    void SetUp() override {
-        PlannerDatabaseTest::SetUp();
-        if (IsSkipped())
-            return;
-        qputenv("VELKORA_HOME", QByteArray::fromStdString(folder()));
-    }
-    void TearDown() override {
-        window.reset();
-        database = nullptr;
-        PlannerDatabaseTest::TearDown();
-    }
-
     // The planner on the test database, shown at a fixed size.
     TFmain1& start(int width = 1100, int height = 640) {
         window = std::make_unique<TFmain1>(testDatabase().connectionString());
@@ -207,7 +195,6 @@ protected:
         ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
     }
 
-    std::unique_ptr<TFmain1> window;
     Schedule week;
     std::vector<std::string> staff;
     std::string smith, jones;
