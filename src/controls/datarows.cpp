@@ -314,6 +314,11 @@ TDataRows::TDataRows(QWidget* parent) : QWidget(parent) {
     header_->setMinimumSectionSize(0);
     header_->setDefaultSectionSize(64);
     header_->setHighlightSections(false);
+    // Beyond the last column the label row shows the grid's background.
+    QPalette headerColours = header_->palette();
+    headerColours.setColor(QPalette::Button, headerColours.color(QPalette::Base));
+    headerColours.setColor(QPalette::Window, headerColours.color(QPalette::Base));
+    header_->setPalette(headerColours);
     SetDefaultRowHeight(18);
 
     editor_ = new QLineEdit(table_->viewport());

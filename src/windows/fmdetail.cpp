@@ -96,7 +96,8 @@ TFmdetail1::TFmdetail1(QWidget* owner) : TFbase1(owner) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(4, 8, 4, 4);
     layout_->addWidget(RowControl);
-    resize(800, 577);
+    // A single fixed border: the window keeps its size.
+    setFixedSize(800, 577);
 
     wheel_ = new WheelPreview(*this);
     qApp->installEventFilter(wheel_);
@@ -165,12 +166,13 @@ void TFmdetail1::pageShow(QObject* Sender) {
 }
 
 void TFmdetail1::showMenu(QMenuBar* menu) {
-    if (menu == shownMenu_)
-        return;
-    if (shownMenu_)
-        shownMenu_->hide();
+    // The pages' menus are children of the window: only the active page's shows.
+    for (QMenuBar* other : pageMenus)
+        if (other && other != menu)
+            other->hide();
+    if (menu != shownMenu_)
+        layout_->setMenuBar(menu);
     shownMenu_ = menu;
-    layout_->setMenuBar(menu);
     if (menu)
         menu->show();
 }

@@ -306,9 +306,13 @@ TEST_P(CodesEditorTest, TheColourColumnShowsTheColourNeverItsNumber) {
         window->CodeRows->CellRect(window->colorCol, rowOf(*window, "not available"));
     const QPoint centre = window->CodeRows->mapTo(window.get(), cell.center());
     EXPECT_EQ(shot.pixelColor(centre), QColor(255, 255, 128)); // 0x80FFFF
-    const QRect charge = window->CodeRows->CellRect(window->chargeCol, 1);
-    EXPECT_EQ(window->CodeRows->Cells(window->chargeCol, 1).empty(), false);
-    EXPECT_TRUE(charge.isValid());
+    // Editing: one cell editor over the current cell.
+    window->CodeRows->editCol(window->chargeCol);
+    QApplication::processEvents();
+    EXPECT_EQ(window->CodeRows->InplaceEditor()->text(), "10.00");
+    if (!folder.isEmpty())
+        window->grab().save(folder + "/codes-editor-editing.png");
+    window->CodeRows->clearRowState();
 }
 
 VELKORA_INSTANTIATE_ENGINES(CodesEditorTest);

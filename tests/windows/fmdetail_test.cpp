@@ -192,8 +192,12 @@ TEST_P(FmdetailTest, OpeningOnTheActivePageStillRunsItsShowHandler) {
     ASSERT_EQ(window->RowControl->currentWidget(), window->ItemsPage);
     const int result = viewAnd(window->ItemsPage, [&] {
         EXPECT_EQ(window->ItemRows->RowCount(), 7);
-        EXPECT_EQ(window->ItemsMenu->isVisible(), true);
+        EXPECT_TRUE(window->ItemsMenu->isVisible());
+        EXPECT_FALSE(window->CitiesMenu->isVisible());
         EXPECT_EQ(window->currentPage, 0);
+        const QString out = qEnvironmentVariable("VELKORA_TEST_OUTPUT");
+        if (!out.isEmpty() && GetParam() == Engine::SQLite)
+            window->grab().save(out + "/fmdetail-window.png");
         // Another page: its own menu and grid.
         window->RowControl->setCurrentWidget(window->CitiesPage);
         EXPECT_EQ(window->currentPage, 1);
