@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "data/connectionsetting.h"
+#include "windows/fcodes.h"
 #include "windows/ffind.h"
 #include "windows/fmain.h"
 #include "windows/foptions.h"
@@ -32,10 +33,9 @@ int main(int argc, char* argv[]) {
     // Foptions1, Farchive1, Fdetails1, Frange1, Fprint1, Ffind1, Fpending1,
     // Fcomplete1, Fcodes1, Fentries1, Fcreated1, Fschedule1.
     const std::vector<StartupWindow> windows{
-        startupWindow("Foptions1", Foptions1),
-        startupWindow("Frange1", Frange1),
-        startupWindow("Fprint1", Fprint1),
-        startupWindow("Ffind1", Ffind1),
+        startupWindow("Foptions1", Foptions1), startupWindow("Frange1", Frange1),
+        startupWindow("Fprint1", Fprint1),     startupWindow("Ffind1", Ffind1),
+        startupWindow("Fcodes1", Fcodes1),
     };
 
     return runStartup(planner, windows, [] { runMainWindow(*Fmain1); });

@@ -2,7 +2,7 @@
 
 #include "data/query.h"
 #include "platform/messages.h"
-#include "platform/programfiles.h"
+#include "platform/printing.h"
 #include "platform/settings.h"
 
 #include <QAbstractButton>
@@ -13,14 +13,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
-#include <memory>
 
 Schedule currentSchedule;
 std::vector<Person> employees;
@@ -100,12 +97,6 @@ void installKeyPreview() {
         preview = new KeyPreview(qApp);
         qApp->installEventFilter(preview);
     }
-}
-
-// The one printer of the program, released with the application.
-std::unique_ptr<QPrinter>& printerInstance() {
-    static std::unique_ptr<QPrinter> printer;
-    return printer;
 }
 
 bool isDecimalId(const std::string& id) {
@@ -429,20 +420,10 @@ void TFbase1::refreshForms() {
 // ---------------------------------------------------------------- printing, status
 
 QPrinter* TFbase1::initPrinter() {
-    auto& printer = printerInstance();
-    if (!printer) {
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        qAddPostRoutine([] { printerInstance().reset(); });
-    }
-    const char* target = std::getenv("VELKORA_PRINT_TO");
-    if (target && *target) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromLocal8Bit(target));
-    } else if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromStdString(ProgramFiles::programPath(".pdf")));
-    }
-    return printer.get();
+    QFont printFont = font();
+    printFont.setPointSize(9);
+    Printing::setCanvasFont(printFont);
+    return &Printing::systemPrinter();
 }
 
 void TFbase1::preparePainter(QPainter& painter) const {

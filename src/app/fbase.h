@@ -90,9 +90,10 @@ public:
     QWidget* exitFirst();
     // Refresh of every other window, in screen order (the front window first).
     void refreshForms();
-    // The printer set up for printing (a PDF file when VELKORA_PRINT_TO is
-    // set or the machine has no printer); preparePainter gives a painter on
-    // it the white brush, black pen and the window's font at 9 points.
+    // The program's printer (Printing::systemPrinter: a PDF file when
+    // VELKORA_PRINT_TO is set or the machine has no printer); the print jobs
+    // that follow draw with the window's font at 9 points. preparePainter
+    // gives a painter the white brush, black pen and that font.
     QPrinter* initPrinter();
     void preparePainter(QPainter& painter) const;
     // Shows the status panel with message messageId, painted at once.
@@ -141,6 +142,9 @@ public:
     // control loses the focus, and from exitFirst.
     void setExitHandler(QWidget* control, std::function<void()> handler);
 
+    // Runs an event handler; a failure goes to the central handler.
+    void guarded(const std::function<void()>& handler);
+
     // The key preview of the window (see FormKeyPress); true when consumed.
     bool previewKey(QKeyEvent* event);
 
@@ -162,8 +166,6 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Runs a handler; a failure goes to the central handler.
-    void guarded(const std::function<void()>& handler);
     // A dialog with a single fixed border, system-menu and minimise icons,
     // in the button-face colour.
     void setFixedDialogLook();

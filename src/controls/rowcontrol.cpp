@@ -96,7 +96,7 @@ int TRowControl::steppedIndex(int step, bool wrap) const {
         }
         if (i == currentIndex())
             return -1;
-        if (isTabEnabled(i))
+        if (isTabEnabled(i) && isTabVisible(i))
             return i;
     }
     return -1;

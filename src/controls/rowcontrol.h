@@ -23,7 +23,7 @@ public:
     // Answers whether the page may change now (raises OnChanging).
     virtual bool CanChange();
 
-    // Steps to the next (or previous) enabled page, wrapping around, after
+    // Steps to the next (or previous) enabled and visible page, wrapping around, after
     // asking CanChange. Setting the current index directly is not asked.
     void SelectNextPage(bool goForward);
 

@@ -8,11 +8,14 @@
 #include "platform/messages.h"
 #include "platform/programfiles.h"
 #include "windows/employeeorder.h"
+#include "windows/fcodes.h"
 #include "windows/ffind.h"
 #include "windows/firstrun.h"
 #include "windows/foptions.h"
+#include "windows/fprint.h"
 #include "windows/frange.h"
 #include "windows/planpaint.h"
+#include "windows/planprint.h"
 #include "windows/stripgrid.h"
 
 #include <QApplication>
@@ -390,7 +393,7 @@ void TFmain1::buildMenus() {
     // stay visible and disabled.
     QMenu* file = MainMenu->addMenu(QStringLiteral("&File"));
     archive1 = item(file, "&Archive");
-    codes1 = item(file, "&Codes...");
+    codes1 = item(file, "&Codes...", {}, true);
     options1 = item(file, "&Settings...", {}, true);
     // The work lists of the day.
     QMenu* current = MainMenu->addMenu(QStringLiteral("&Current"));
@@ -414,7 +417,7 @@ void TFmain1::buildMenus() {
     entriesSelect1 = item(edit, "&Select", {}, true);
     entriesSelect1->setVisible(false); // used after the archive
     edit->addSeparator();
-    printEntries1 = item(edit, "&Print Entries...", QKeySequence(Qt::CTRL | Qt::Key_P));
+    printEntries1 = item(edit, "&Print Entries...", QKeySequence(Qt::CTRL | Qt::Key_P), true);
 
     viewMenu = MainMenu->addMenu(QStringLiteral("&View"));
     viewWeek1 = item(viewMenu, "&Week/Day", QKeySequence(Qt::CTRL | Qt::Key_W), true);
@@ -456,7 +459,7 @@ void TFmain1::buildMenus() {
     popupFindEmpty1->setVisible(false);
     popupDeselectAll1 = item(PopupMenu, "Deselect &All", {}, true);
     popupDeselectChanged1 = item(PopupMenu, "Deselect &Red", {}, true);
-    popupPrint1 = item(PopupMenu, "&Print Entries");
+    popupPrint1 = item(PopupMenu, "&Print Entries", {}, true);
 }
 
 void TFmain1::connectHandlers() {
@@ -527,6 +530,8 @@ void TFmain1::connectHandlers() {
         on(action, &TFmain1::editSetRange1Click);
     for (QAction* action : {editFindEmpty1, popupFindEmpty1})
         on(action, &TFmain1::editFindEmpty1Click);
+    for (QAction* action : {printEntries1, popupPrint1})
+        on(action, &TFmain1::editPrint1Click);
     for (QAction* action : {editDeselectAll1, popupDeselectAll1})
         on(action, &TFmain1::editDeselectAll1Click);
     for (QAction* action : {editDeselectChanged1, popupDeselectChanged1})
@@ -548,6 +553,7 @@ void TFmain1::connectHandlers() {
     on(viewCancelled1, &TFmain1::viewCancelled1Click);
     on(viewRefresh1, &TFmain1::viewRefresh1Click);
     on(options1, &TFmain1::options1Click);
+    on(codes1, &TFmain1::codes1Click);
     on(index1, &TFmain1::index1Click);
     on(debug1, &TFmain1::debugClick);
     on(about1, &TFmain1::aboutClick);
@@ -1100,6 +1106,26 @@ void TFmain1::editFindEmpty1Click() {
     Commands->findEmpty(from, until, chosen, Ffind1->countValue(), Ffind1->totalValue());
 }
 
+void TFmain1::editPrint1Click() {
+    if (!Fprint1)
+        return;
+    // Every employee starts checked; in week view the days are always printed.
+    Fprint1->SelectBox->SetChecked(true);
+    Fprint1->PrintBox->SetChecked(weekView() || config.printDays);
+    Fprint1->PrintBox->setEnabled(!weekView());
+    Fprint1->setSpan(Cells->rangeStart, Cells->rangeEnd);
+    TDateTime from = Cells->rangeStart;
+    TDateTime until = Cells->rangeEnd;
+    std::vector<std::string> chosen;
+    if (Fprint1->view(from, until, chosen, config.copies, 1) != mrOk)
+        return;
+    const PlanPrintChoices choices{chosen, Fprint1->totalValue(), Fprint1->PrintBox->isChecked()};
+    PlanPrint::print(*this,
+                     PlanPrint::viewOf(*RowGrid, employees, currentSchedule, Cells->rangeStart,
+                                       Cells->rangeEnd, weekView()),
+                     choices);
+}
+
 void TFmain1::editDeselectAll1Click() {
     deselectAll(false);
 }
@@ -1650,4 +1676,15 @@ void TFmain1::aboutClick() {
 void TFmain1::options1Click() {
     if (Foptions1)
         Foptions1->view();
+}
+
+void TFmain1::codes1Click() {
+    if (!Fcodes1 || RowGrid->DragState() != dsIdle)
+        return;
+    // Unless aborted, what the editor changed is committed at once.
+    if (Fcodes1->exec() == mrAbort)
+        return;
+    if (Fcodes1->isChanged())
+        setChanged(true);
+    commit();
 }

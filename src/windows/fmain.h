@@ -82,6 +82,7 @@ public:
     void editSplit1Click();
     void editSetRange1Click();
     void editFindEmpty1Click();
+    void editPrint1Click();
     void editDeselectAll1Click();
     void editDeselectChanged1Click();
     void entriesSelect1Click();
@@ -101,6 +102,7 @@ public:
     void viewRefresh1Click();
     void scheduleItemClick(int index);
     void options1Click();
+    void codes1Click();
     void index1Click();
     void debugClick();
     void aboutClick();

@@ -126,20 +126,8 @@ bool isDark(QRgb c) {
     return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80;
 }
 
-class PlannerWindowTest : public PlannerDatabaseTest {
+class PlannerWindowTest : public PlannerWindowFixture {
 protected:
-    void SetUp() override {
-        PlannerDatabaseTest::SetUp();
-        if (IsSkipped())
-            return;
-        qputenv("VELKORA_HOME", QByteArray::fromStdString(folder()));
-    }
-    void TearDown() override {
-        window.reset();
-        database = nullptr;
-        PlannerDatabaseTest::TearDown();
-    }
-
     // The planner on the test database, shown at a fixed size.
     TFmain1& start(int width = 1100, int height = 640) {
         window = std::make_unique<TFmain1>(testDatabase().connectionString());
@@ -212,7 +200,6 @@ protected:
         ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
     }
 
-    std::unique_ptr<TFmain1> window;
     Schedule week;
     std::vector<std::string> staff;
     std::string smith, jones;
@@ -571,7 +558,7 @@ TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
     };
     const Item items[] = {
         {w.archive1, "&File", "&Archive", {}, false},
-        {w.codes1, "&File", "&Codes...", {}, false},
+        {w.codes1, "&File", "&Codes...", {}, true},
         {w.options1, "&File", "&Settings...", {}, true},
         {w.pending1, "&Current", "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L), false},
         {w.currentCreated1, "&Current", "&Created...", QKeySequence(Qt::CTRL | Qt::Key_G), false},
@@ -585,6 +572,7 @@ TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
         {w.editDeselectAll1, "&Edit", "Deselect &All", QKeySequence(Qt::CTRL | Qt::Key_A), true},
         {w.editDeselectChanged1, "&Edit", "Deselect &Red", QKeySequence(Qt::CTRL | Qt::Key_R),
          true},
+        {w.printEntries1, "&Edit", "&Print Entries...", QKeySequence(Qt::CTRL | Qt::Key_P), true},
         {w.viewWeek1, "&View", "&Week/Day", QKeySequence(Qt::CTRL | Qt::Key_W), true},
         {w.viewVertical1, "&View", "Vert&ical", QKeySequence(Qt::CTRL | Qt::Key_I), true},
         {w.viewCancelled1, "&View", "&Cancelled", QKeySequence(Qt::CTRL | Qt::Key_C), true},

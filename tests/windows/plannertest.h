@@ -10,6 +10,7 @@
 #include "records/tracks.h"
 #include "support/testdatabase.h"
 #include "support/widgetsenvironment.h"
+#include "windows/fmain.h"
 
 #include <gtest/gtest.h>
 
@@ -105,3 +106,31 @@ private:
 inline double planDay(int day, double hour = 0) {
     return DateTime::encodeDate(2024, 1, day) + hour / 24.0;
 }
+
+// The planner window on the test database, the program's home folder in the
+// test's folder.
+class PlannerWindowFixture : public PlannerDatabaseTest {
+protected:
+    void SetUp() override {
+        PlannerDatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        qputenv("VELKORA_HOME", QByteArray::fromStdString(folder()));
+    }
+    void TearDown() override {
+        window.reset();
+        database = nullptr;
+        PlannerDatabaseTest::TearDown();
+    }
+
+    // Starts the planner on the test database and shows it.
+    TFmain1& startPlanner() {
+        window = std::make_unique<TFmain1>(testDatabase().connectionString());
+        window->resize(1100, 640);
+        window->show();
+        QApplication::processEvents();
+        return *window;
+    }
+
+    std::unique_ptr<TFmain1> window;
+};
