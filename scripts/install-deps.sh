@@ -11,6 +11,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     postgresql clang-format
     poppler-utils fonts-dejavu-core xdg-utils
+    libreoffice-writer libreoffice-dev xvfb xauth
 )
 
 missing=()
