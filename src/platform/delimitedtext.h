@@ -15,6 +15,6 @@ enum class UnclosedQuote {
 // Splits text at delimiter: a part enclosed in quote characters may hold
 // delimiters and blanks, loses its enclosing quotes and stands for one quote
 // where it holds two; unquoted blanks also separate parts.
-std::optional<std::vector<std::string>> splitDelimited(const std::string& text,
-                                                       char delimiter = ',', char quote = '\'',
-                                                       UnclosedQuote unclosed = UnclosedQuote::refuse);
+std::optional<std::vector<std::string>>
+splitDelimited(const std::string& text, char delimiter = ',', char quote = '\'',
+               UnclosedQuote unclosed = UnclosedQuote::refuse);

@@ -161,9 +161,9 @@ void setDocFileTime(const std::string& file, TDateTime time) {
     Descriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
     if (!fd.valid())
         fileError(43, file);
-    const struct timespec times[2] = {{0, UTIME_OMIT},
-                                      {static_cast<time_t>(fileTime.seconds),
-                                       static_cast<long>(fileTime.nanoseconds)}};
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(fileTime.seconds), static_cast<long>(fileTime.nanoseconds)}};
     if (::futimens(fd.get(), times) != 0)
         fileError(45, file);
 }
@@ -208,7 +208,8 @@ void renameDocFile(const std::string& source, const std::string& target) {
     if (result != 0 && errno == EINVAL) {
         // A file system without the no-replace rename: test, then rename.
         struct stat st {};
-        result = ::lstat(target.c_str(), &st) == 0 ? -1 : std::rename(source.c_str(), target.c_str());
+        result =
+            ::lstat(target.c_str(), &st) == 0 ? -1 : std::rename(source.c_str(), target.c_str());
     }
     if (result != 0)
         fileError(48, source);

@@ -69,8 +69,8 @@ std::string OdfPackage::manifest() const {
                       "manifest:media-type=\"" +
                       mediaType_ + "\"/>\n";
     for (const auto& [name, content] : parts_)
-        xml += " <manifest:file-entry manifest:full-path=\"" + name +
-               "\" manifest:media-type=\"" + mediaTypeOf(name) + "\"/>\n";
+        xml += " <manifest:file-entry manifest:full-path=\"" + name + "\" manifest:media-type=\"" +
+               mediaTypeOf(name) + "\"/>\n";
     return xml + "</manifest:manifest>\n";
 }
 

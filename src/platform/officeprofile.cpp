@@ -43,7 +43,8 @@ OfficeProfile::OfficeProfile(const std::string& role, const std::string& homeFol
         const std::string name = role + std::to_string(slot);
         // The lock dies with the process, however it ends; the office never
         // inherits it.
-        const int fd = ::open((base / (name + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int fd =
+            ::open((base / (name + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
             break;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -76,5 +77,7 @@ std::string OfficeProfile::installationUrl() const {
 }
 
 std::string fileUrl(const std::string& path) {
-    return QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
+    return QUrl::fromLocalFile(QString::fromStdString(path))
+        .toString(QUrl::FullyEncoded)
+        .toStdString();
 }

@@ -36,26 +36,35 @@ std::string extensionOf(const std::string& path) {
 // *.cmd, *.exe, *.com, *.bat among them).
 const std::set<std::string>& programExtensions() {
     static const std::set<std::string> extensions = {
-        "cmd", "exe", "com", "bat", "sh",  "bash", "csh", "ksh",      "zsh", "fish",
-        "desktop", "run", "bin", "appimage", "jar", "py", "pyw", "pl", "rb", "php",
-        "lua", "tcl", "msi", "scr", "pif", "vbs", "vbe", "js", "jse", "wsf",
-        "wsh", "ps1", "lnk", "hta", "cpl", "reg", "deb", "rpm", "so", "command"};
+        "cmd",     "exe", "com", "bat",      "sh",  "bash", "csh", "ksh", "zsh", "fish",
+        "desktop", "run", "bin", "appimage", "jar", "py",   "pyw", "pl",  "rb",  "php",
+        "lua",     "tcl", "msi", "scr",      "pif", "vbs",  "vbe", "js",  "jse", "wsf",
+        "wsh",     "ps1", "lnk", "hta",      "cpl", "reg",  "deb", "rpm", "so",  "command"};
     return extensions;
 }
 
 // The same by content, for files whose names do not tell.
 bool programType(const QMimeType& type) {
-    static const char* const programs[] = {
-        "application/x-executable",      "application/x-sharedlib",
-        "application/x-pie-executable",  "application/x-shellscript",
-        "application/x-desktop",         "application/x-ms-dos-executable",
-        "application/x-msdownload",      "application/vnd.microsoft.portable-executable",
-        "application/x-msi",             "application/x-java-archive",
-        "application/x-perl",            "text/x-python",
-        "text/x-python3",                "application/x-ruby",
-        "application/x-csh",             "application/x-appimage",
-        "application/x-deb",             "application/x-rpm",
-        "application/x-ms-shortcut",     "application/x-bat"};
+    static const char* const programs[] = {"application/x-executable",
+                                           "application/x-sharedlib",
+                                           "application/x-pie-executable",
+                                           "application/x-shellscript",
+                                           "application/x-desktop",
+                                           "application/x-ms-dos-executable",
+                                           "application/x-msdownload",
+                                           "application/vnd.microsoft.portable-executable",
+                                           "application/x-msi",
+                                           "application/x-java-archive",
+                                           "application/x-perl",
+                                           "text/x-python",
+                                           "text/x-python3",
+                                           "application/x-ruby",
+                                           "application/x-csh",
+                                           "application/x-appimage",
+                                           "application/x-deb",
+                                           "application/x-rpm",
+                                           "application/x-ms-shortcut",
+                                           "application/x-bat"};
     for (const char* name : programs)
         if (type.inherits(QString::fromLatin1(name)))
             return true;
@@ -85,7 +94,8 @@ std::vector<std::string> applicationFolders() {
 // The desktop entry of a desktop id; "kde-foo.desktop" may also live in kde/.
 std::string desktopEntryPath(const std::string& id) {
     std::vector<std::string> candidates{id};
-    for (std::size_t dash = id.find('-'); dash != std::string::npos; dash = id.find('-', dash + 1)) {
+    for (std::size_t dash = id.find('-'); dash != std::string::npos;
+         dash = id.find('-', dash + 1)) {
         std::string nested = id;
         nested[dash] = '/';
         candidates.push_back(nested);
@@ -224,8 +234,9 @@ bool Program::office() const {
 std::vector<std::string> Program::command(const std::string& path) const {
     std::vector<std::string> words;
     bool placed = false;
-    const std::string url =
-        QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
+    const std::string url = QUrl::fromLocalFile(QString::fromStdString(path))
+                                .toString(QUrl::FullyEncoded)
+                                .toStdString();
     for (const std::string& word : exec) {
         if (word == "%f" || word == "%F") {
             words.push_back(path);

@@ -93,8 +93,8 @@ Reference<css::uno::XComponentContext> unoConnect(const std::string& pipeName,
     return guarded([&]() -> Reference<css::uno::XComponentContext> {
         Reference<css::connection::XConnection> connection;
         try {
-            connection = css::connection::Connector::create(local)->connect(
-                "pipe,name=" + toOUString(pipeName));
+            connection = css::connection::Connector::create(local)->connect("pipe,name=" +
+                                                                            toOUString(pipeName));
         } catch (const css::connection::NoConnectException&) {
             return {};
         }

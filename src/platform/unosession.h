@@ -37,7 +37,8 @@ public:
     bool hasDocument() const;
     // Runs the Basic function scriptUri ("vnd.sun.star.script:...") with
     // the texts as arguments; the Boolean it returned, if it returned one.
-    std::optional<bool> invoke(const std::string& scriptUri, const std::vector<std::string>& arguments);
+    std::optional<bool> invoke(const std::string& scriptUri,
+                               const std::vector<std::string>& arguments);
     // Closes the open document without saving.
     void closeDocument();
     // Asks the office to end; the connection is released afterwards.

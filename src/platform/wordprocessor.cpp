@@ -58,9 +58,8 @@ bool sameName(const std::string& a, const char* b) {
 bool isIdentifier(const std::string& name) {
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front())))
         return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return c < 128 && (std::isalnum(c) || c == '_');
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return c < 128 && (std::isalnum(c) || c == '_'); });
 }
 
 std::string xmlEscaped(const std::string& text) {
@@ -68,12 +67,23 @@ std::string xmlEscaped(const std::string& text) {
     out.reserve(text.size() + text.size() / 8);
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -223,8 +233,7 @@ UnoSession& WordProcessor::session() {
 }
 
 void WordProcessor::openDocument(const std::string& file) {
-    session()
-        .openDocument(fileUrl(fs::absolute(file).string()));
+    session().openDocument(fileUrl(fs::absolute(file).string()));
 }
 
 std::optional<bool> WordProcessor::runMacro(const std::string& name,
@@ -232,10 +241,9 @@ std::optional<bool> WordProcessor::runMacro(const std::string& name,
     // Only the program's own library runs, and only by a plain name.
     if (!isIdentifier(name))
         throw OleException("Unknown name.");
-    return session()
-        .invoke(std::string("vnd.sun.star.script:") + libraryName + "." + moduleName + "." + name +
-                    "?language=Basic&location=application",
-                arguments);
+    return session().invoke(std::string("vnd.sun.star.script:") + libraryName + "." + moduleName +
+                                "." + name + "?language=Basic&location=application",
+                            arguments);
 }
 
 void WordProcessor::closeDocument() {

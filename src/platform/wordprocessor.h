@@ -47,7 +47,8 @@ public:
 
     void openDocument(const std::string& file);
     // Runs the program's macro name on the open document.
-    std::optional<bool> runMacro(const std::string& name, const std::vector<std::string>& arguments);
+    std::optional<bool> runMacro(const std::string& name,
+                                 const std::vector<std::string>& arguments);
     void closeDocument();
     // Ends the office and waits until its processes are gone.
     void quit();

@@ -23,7 +23,6 @@ std::string idOrNull(const std::string& id, const std::string& description) {
     return id;
 }
 
-
 // Splits a document id whose person part must be a usable id.
 void splitRequired(const std::string& docId, std::string& personalId, std::string& docName,
                    const std::string& description) {

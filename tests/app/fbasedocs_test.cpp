@@ -255,7 +255,9 @@ TEST_F(DocumentsTest, ProgramsAndScriptsAreNeverStarted) {
     std::vector<std::string> files = {
         writeFile("run.sh", "echo started > marker\n"),
         writeFile("launcher.desktop", "[Desktop Entry]\nType=Application\nExec=touch marker\n"),
-        writeFile("setup.exe", "MZ"), writeFile("job.BAT", "echo"), writeFile("go.cmd", "echo"),
+        writeFile("setup.exe", "MZ"),
+        writeFile("job.BAT", "echo"),
+        writeFile("go.cmd", "echo"),
         templateCopy("letter", "letter.odt")};
     ::chmod(files.back().c_str(), 0755); // a document with an execute bit
     DialogAnswerer user({});
@@ -325,8 +327,8 @@ TEST_F(DocumentsTest, EditingWaitsWithTheWindowPaintedButClosedToInput) {
     QCoreApplication::processEvents();
     const int paintsBefore = canvas->paints;
     canvas->update();
-    QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
-                                                    QStringLiteral("a")));
+    QCoreApplication::postEvent(
+        edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
     // As the window manager asks a window to close.
     QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
     bool timerRan = false;
@@ -380,7 +382,8 @@ TEST_F(DocumentsTest, DocumentPathsLieBelowTheDocumentsFolder) {
     const std::string documents = folder + "/documents";
     fs::create_directory(documents);
     config.documentsPath = documents;
-    EXPECT_EQ(TFbase1::docFilePath("2024-05\\3\\letter0.odt"), documents + "/2024-05/3/letter0.odt");
+    EXPECT_EQ(TFbase1::docFilePath("2024-05\\3\\letter0.odt"),
+              documents + "/2024-05/3/letter0.odt");
     EXPECT_TRUE(fs::is_directory(documents + "/2024-05/3"));
     DialogAnswerer user({QMessageBox::Ok});
     EXPECT_THROW(TFbase1::docFilePath("2024-05\\..\\..\\x.odt"), AbortException);

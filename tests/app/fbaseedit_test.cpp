@@ -50,7 +50,8 @@ std::vector<std::string> commandLine(const fs::path& process) {
 
 // The processes of the office that edits with a profile below the home folder.
 std::vector<pid_t> editingOffices() {
-    const std::string profile = "-env:UserInstallation=file://" + EditEnvironment::home.path().toStdString();
+    const std::string profile =
+        "-env:UserInstallation=file://" + EditEnvironment::home.path().toStdString();
     std::vector<pid_t> pids;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -145,8 +146,8 @@ TEST_F(OfficeEditTest, TheProgramWaitsForTheOfficeWindowAndSeesNoChange) {
     EXPECT_FALSE(changed);
     EXPECT_EQ(size, -1);
     EXPECT_EQ(readFile(file), before);
-    const std::string macros =
-        readFile(EditEnvironment::home.path().toStdString() + "/office/edit0/user/basic/script.xlc");
+    const std::string macros = readFile(EditEnvironment::home.path().toStdString() +
+                                        "/office/edit0/user/basic/script.xlc");
     EXPECT_NE(macros.find("library:name=\"Velkora\""), std::string::npos)
         << "the edit profile has the program's library";
     EXPECT_TRUE(editingOffices().empty());

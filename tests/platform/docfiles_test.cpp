@@ -44,9 +44,9 @@ protected:
         return path(name);
     }
     static void setModified(const std::string& file, FileTime time) {
-        const struct timespec times[2] = {{0, UTIME_OMIT},
-                                          {static_cast<time_t>(time.seconds),
-                                           static_cast<long>(time.nanoseconds)}};
+        const struct timespec times[2] = {
+            {0, UTIME_OMIT},
+            {static_cast<time_t>(time.seconds), static_cast<long>(time.nanoseconds)}};
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     }
     static mode_t modeOf(const std::string& file) {
@@ -249,7 +249,8 @@ TEST_F(DocFilesTest, AWriteFailureHalfwayLeavesNoPartialFile) {
     {
         // Files of this process may not grow beyond 1 MB for a moment: a
         // write failure that even root meets.
-        struct sigaction ignore {}, previous {};
+        struct sigaction ignore {
+        }, previous{};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGXFSZ, &ignore, &previous);
         rlimit limit{}, saved{};
@@ -351,9 +352,8 @@ TEST_F(DocFilesTest, DocumentPathsAreBuiltBelowTheFolder) {
 TEST_F(DocFilesTest, PathsThatLeaveTheFolderAreRefused) {
     const std::string folder = path("documents");
     fs::create_directory(folder);
-    for (const char* relative :
-         {"..\\outside.odt", "2024-05\\..\\..\\outside\\x.odt", "/etc/passwd", "\\root\\x.odt",
-          "2024-05/../../x.odt"}) {
+    for (const char* relative : {"..\\outside.odt", "2024-05\\..\\..\\outside\\x.odt",
+                                 "/etc/passwd", "\\root\\x.odt", "2024-05/../../x.odt"}) {
         SCOPED_TRACE(relative);
         DialogAnswerer user({QMessageBox::Ok});
         EXPECT_THROW(documentPathBelow(folder, relative), AbortException);

@@ -24,8 +24,8 @@ TEST(Shell, ProgramsAndLaunchersAreRecognisedByName) {
     for (const char* name : {"setup.exe", "RUN.BAT", "x.Cmd", "y.com", "install.sh", "app.desktop",
                              "tool.py", "archive.jar", "game.AppImage", "/tmp/missing/start.sh"})
         EXPECT_TRUE(Shell::startsProgram(name)) << name;
-    for (const char* name : {"letter.odt", "invoice.doc", "notes.txt", "scan.pdf", "letter.docx",
-                             "batch.odt", "sh"})
+    for (const char* name :
+         {"letter.odt", "invoice.doc", "notes.txt", "scan.pdf", "letter.docx", "batch.odt", "sh"})
         EXPECT_FALSE(Shell::startsProgram(name)) << name;
 }
 

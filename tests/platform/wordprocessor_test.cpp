@@ -33,10 +33,9 @@ namespace {
 
 const char* const childHomeVariable = "VELKORA_OFFICE_CHILD_HOME";
 
-const char* const allMacros[] = {"DocPending",     "PendingReview",      "PendingSchedule",
-                                 "HandlePurchase", "HandleInvoice",      "HandleActive",
-                                 "HandleStarting", "HandleEnding",       "CreatedAppointment",
-                                 "CreatedDocument"};
+const char* const allMacros[] = {
+    "DocPending",   "PendingReview",  "PendingSchedule", "HandlePurchase",     "HandleInvoice",
+    "HandleActive", "HandleStarting", "HandleEnding",    "CreatedAppointment", "CreatedDocument"};
 
 fs::path makeTempFolder(const char* name) {
     std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
@@ -53,8 +52,8 @@ public:
             office.reset();
             const auto start = std::chrono::steady_clock::now();
             office = std::make_unique<WordProcessor>("automation", home().string());
-            startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                               .count();
+            startSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         return *office;
     }
@@ -268,7 +267,8 @@ TEST_F(WordProcessorTest, TheObjectModelNamesReachTheirCalls) {
          {Refused{{"Documents", "Open"}, {}, "Argument not optional."},
           Refused{{"Documents", "Delete"}, {file}, "Unknown name."},
           Refused{{"Application", "Documents", "Open"}, {file}, "Unknown name."},
-          Refused{{"ActiveDocument", "HandleStarting"}, {},
+          Refused{{"ActiveDocument", "HandleStarting"},
+                  {},
                   "This command is not available because no document is open."}}) {
         try {
             office.call(refused.path, refused.arguments);

@@ -46,8 +46,7 @@ struct OfficeProbe::Private {
 
     Reference<css::frame::XModel> document(const std::string& file) const {
         const OUString url = toOUString(fileUrl(file));
-        Reference<css::container::XEnumeration> all =
-            desktop->getComponents()->createEnumeration();
+        Reference<css::container::XEnumeration> all = desktop->getComponents()->createEnumeration();
         while (all->hasMoreElements()) {
             Reference<css::frame::XModel> model(all->nextElement(), UNO_QUERY);
             if (model.is() && model->getURL() == url)

@@ -30,7 +30,8 @@ public:
         std::ofstream(script()) << "#!/bin/sh\n"
                                 << "printf '%s\\n' \"$*\" >> '" << folder("calls") << "'\n"
                                 << "sleep " << seconds << "\n"
-                                << "if [ \"$(cat '" << folder("mode") << "' 2>/dev/null)\" = change ]; "
+                                << "if [ \"$(cat '" << folder("mode")
+                                << "' 2>/dev/null)\" = change ]; "
                                 << "then printf ' changed' >> \"$1\"; fi\n";
         ::chmod(script().c_str(), 0755);
         std::ofstream entry(desktopFile());
@@ -41,11 +42,15 @@ public:
             list << type << "=velkora-standin.desktop\n";
     }
 
-    std::string desktopFile() const { return folder("data") + "/applications/velkora-standin.desktop"; }
+    std::string desktopFile() const {
+        return folder("data") + "/applications/velkora-standin.desktop";
+    }
     std::string script() const { return folder("standin.sh"); }
 
     // The next calls append to the file they open.
-    void changeFiles(bool change) const { std::ofstream(folder("mode")) << (change ? "change" : "keep"); }
+    void changeFiles(bool change) const {
+        std::ofstream(folder("mode")) << (change ? "change" : "keep");
+    }
 
     // The arguments of every call so far, one line per call.
     std::vector<std::string> calls() const {
@@ -55,7 +60,8 @@ public:
             lines.push_back(line);
         return lines;
     }
-    bool waitForCalls(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    bool waitForCalls(std::size_t count,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (calls().size() < count) {
             if (std::chrono::steady_clock::now() > deadline)

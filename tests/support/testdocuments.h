@@ -25,16 +25,16 @@ inline std::string xmlText(const std::string& text) {
 
 inline std::string content(const std::vector<std::string>& paragraphs,
                            const std::string& scripts = {}) {
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<office:document-content "
-        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-        "xmlns:script=\"urn:oasis:names:tc:opendocument:xmlns:script:1.0\" "
-        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-        "xmlns:dom=\"http://www.w3.org/2001/xml-events\" xmlns:ooo=\"http://openoffice.org/2004/office\" "
-        "office:version=\"1.2\">\n" +
-        scripts + "<office:body><office:text>\n";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<office:document-content "
+                      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                      "xmlns:script=\"urn:oasis:names:tc:opendocument:xmlns:script:1.0\" "
+                      "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                      "xmlns:dom=\"http://www.w3.org/2001/xml-events\" "
+                      "xmlns:ooo=\"http://openoffice.org/2004/office\" "
+                      "office:version=\"1.2\">\n" +
+                      scripts + "<office:body><office:text>\n";
     for (const std::string& paragraph : paragraphs)
         xml += "<text:p>" + xmlText(paragraph) + "</text:p>\n";
     return xml + "</office:text></office:body></office:document-content>\n";
@@ -70,14 +70,13 @@ inline bool writeDocumentWithOpenMacro(const std::string& path, const std::strin
                     " <library:library library:name=\"Standard\" library:link=\"false\"/>\n"
                     "</library:libraries>\n");
     package.add("Basic/Standard/script-lb.xml",
-                header +
-                    "<!DOCTYPE library:library PUBLIC \"-//OpenOffice.org//DTD OfficeDocument "
-                    "1.0//EN\" \"library.dtd\">\n"
-                    "<library:library xmlns:library=\"http://openoffice.org/2000/library\" "
-                    "library:name=\"Standard\" library:readonly=\"false\" "
-                    "library:passwordprotected=\"false\">\n"
-                    " <library:element library:name=\"Module1\"/>\n"
-                    "</library:library>\n");
+                header + "<!DOCTYPE library:library PUBLIC \"-//OpenOffice.org//DTD OfficeDocument "
+                         "1.0//EN\" \"library.dtd\">\n"
+                         "<library:library xmlns:library=\"http://openoffice.org/2000/library\" "
+                         "library:name=\"Standard\" library:readonly=\"false\" "
+                         "library:passwordprotected=\"false\">\n"
+                         " <library:element library:name=\"Module1\"/>\n"
+                         "</library:library>\n");
     package.add("Basic/Standard/Module1.xml",
                 header +
                     "<!DOCTYPE script:module PUBLIC \"-//OpenOffice.org//DTD OfficeDocument "
