@@ -38,8 +38,6 @@ using css::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 using rtl::OUStringToOString;
 
-namespace {
-
 OUString toOUString(const std::string& text) {
     return OUString(text.data(), static_cast<sal_Int32>(text.size()), RTL_TEXTENCODING_UTF8);
 }
@@ -47,6 +45,8 @@ OUString toOUString(const std::string& text) {
 std::string toString(const OUString& text) {
     return OUStringToOString(text, RTL_TEXTENCODING_UTF8).getStr();
 }
+
+namespace {
 
 // The office's message without the source location it appends (" at ./file:line").
 std::string messageOf(const css::uno::Exception& e) {

@@ -6,8 +6,13 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/Reference.hxx>
 #include <com/sun/star/uno/XComponentContext.hpp>
+#include <rtl/ustring.hxx>
 
 #include <string>
+
+// Texts between the program (UTF-8) and the office.
+rtl::OUString toOUString(const std::string& text);
+std::string toString(const rtl::OUString& text);
 
 // The local component context, bootstrapped once per process.
 com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> unoLocalContext();

@@ -74,11 +74,6 @@ protected:
         folder = dir.path().toStdString();
     }
 
-    void needsOffice() {
-        if (!WordProcessor::available())
-            GTEST_SKIP() << "word processor not available: LibreOffice or its SDK is not installed";
-    }
-
     std::string templateCopy(const std::string& name, const std::string& as = {}) {
         const fs::path target = fs::path(folder) / (as.empty() ? name + ".odt" : as);
         fs::copy_file(fs::path(VELKORA_BINARY_DIR) / "templates" / (name + ".odt"), target);
@@ -105,10 +100,19 @@ protected:
     std::string folder;
 };
 
+// The tests that need the real office.
+class OfficeDocumentsTest : public DocumentsTest {
+protected:
+    void SetUp() override {
+        if (!WordProcessor::available())
+            GTEST_SKIP() << "word processor not available: LibreOffice or its SDK is not installed";
+        DocumentsTest::SetUp();
+    }
+};
+
 // ---------------------------------------------------------------- macros
 
-TEST_F(DocumentsTest, AMacroRunsOnTheDocumentOpenedReadOnly) {
-    needsOffice();
+TEST_F(OfficeDocumentsTest, AMacroRunsOnTheDocumentOpenedReadOnly) {
     for (const mode_t mode : {mode_t(0640), mode_t(0444)}) {
         SCOPED_TRACE(mode);
         const std::string file = templateCopy("letter", "letter" + std::to_string(mode) + ".odt");
@@ -129,6 +133,19 @@ TEST_F(DocumentsTest, AMacroRunsOnTheDocumentOpenedReadOnly) {
     }
 }
 
+TEST_F(DocumentsTest, WithoutTheOfficeAMacroSaysTheWordProcessorIsNotAvailable) {
+    if (WordProcessor::available())
+        GTEST_SKIP() << "the word processor is available here";
+    const std::string file = templateCopy("letter");
+    DialogAnswerer user({QMessageBox::Ok});
+
+    EXPECT_FALSE(window.macroExecute(file, "PendingReview", "a", stampOf(file)));
+
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "Macro: word processor not available");
+    EXPECT_FALSE(TFbase1::wordApp);
+}
+
 TEST_F(DocumentsTest, OtherFilesStartNoWordProcessor) {
     window.quitWordProcessor();
     DialogAnswerer user({});
@@ -141,8 +158,7 @@ TEST_F(DocumentsTest, OtherFilesStartNoWordProcessor) {
     EXPECT_TRUE(user.seen.empty());
 }
 
-TEST_F(DocumentsTest, AMacroTheLibraryDoesNotHaveAnswersFalseWithTheMacroMessage) {
-    needsOffice();
+TEST_F(OfficeDocumentsTest, AMacroTheLibraryDoesNotHaveAnswersFalseWithTheMacroMessage) {
     const std::string file = templateCopy("letter");
     DialogAnswerer user({QMessageBox::Ok});
 
@@ -157,8 +173,7 @@ TEST_F(DocumentsTest, AMacroTheLibraryDoesNotHaveAnswersFalseWithTheMacroMessage
     EXPECT_EQ(OfficeProbe(pipe()).openDocuments(), 0);
 }
 
-TEST_F(DocumentsTest, ArgumentsAreTheDelimitedTextsOfTheCaller) {
-    needsOffice();
+TEST_F(OfficeDocumentsTest, ArgumentsAreTheDelimitedTextsOfTheCaller) {
     const std::string file = templateCopy("invoice");
     ASSERT_TRUE(window.openDocument("'" + file + "'", true));
     OfficeProbe probe(pipe());
@@ -186,8 +201,7 @@ TEST_F(DocumentsTest, ArgumentsAreTheDelimitedTextsOfTheCaller) {
     EXPECT_EQ(probe.openDocuments(), 0);
 }
 
-TEST_F(DocumentsTest, TheDocumentsOwnMacroNeverRuns) {
-    needsOffice();
+TEST_F(OfficeDocumentsTest, TheDocumentsOwnMacroNeverRuns) {
     const std::string marker = folder + "/marker";
     const std::string file = folder + "/own.odt";
     ASSERT_TRUE(TestDocuments::writeDocumentWithOpenMacro(file, marker, {"[[CreatedDocument]]"}));
@@ -198,8 +212,7 @@ TEST_F(DocumentsTest, TheDocumentsOwnMacroNeverRuns) {
     EXPECT_FALSE(fs::exists(marker));
 }
 
-TEST_F(DocumentsTest, AVanishedOfficeIsReplacedByTheRetry) {
-    needsOffice();
+TEST_F(OfficeDocumentsTest, AVanishedOfficeIsReplacedByTheRetry) {
     const std::string file = templateCopy("letter");
     ASSERT_TRUE(window.macroExecute(file, "HandleActive", "", stampOf(file)));
     const std::string officePipe = pipe();
@@ -218,8 +231,7 @@ TEST_F(DocumentsTest, AVanishedOfficeIsReplacedByTheRetry) {
     EXPECT_NE(TFbase1::wordApp->processId(), killed);
 }
 
-TEST_F(DocumentsTest, QuittingEndsTheOffice) {
-    needsOffice();
+TEST_F(OfficeDocumentsTest, QuittingEndsTheOffice) {
     const std::string file = templateCopy("letter");
     ASSERT_TRUE(window.macroExecute(file, "HandleEnding", "", stampOf(file)));
     const std::string officePipe = pipe();

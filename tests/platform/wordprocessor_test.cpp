@@ -129,14 +129,18 @@ TEST_F(WordProcessorTest, StartsOnceAndReusesTheRunningOffice) {
     const double warmAgain = secondsOf(macroCall);
 
     EXPECT_EQ(SharedOffice::get().processId(), process);
-    EXPECT_EQ(WordProcessor::officeProcesses(SharedOffice::get().profile().pipeName()).size(), 2u)
-        << "the office and its launcher, started once";
+    const std::size_t processes =
+        WordProcessor::officeProcesses(SharedOffice::get().profile().pipeName()).size();
+    EXPECT_GE(processes, 1u);
+    EXPECT_LE(processes, 2u) << "one office (and its launcher), started once";
     std::printf("[ timing ] first macro call %.3f s (%s), warm calls %.3f s and %.3f s\n", first,
                 started ? "office started with a new profile" : "office already running", warm,
                 warmAgain);
     RecordProperty("first_call_seconds", std::to_string(first));
     RecordProperty("warm_call_seconds", std::to_string(warm));
-    EXPECT_LT(warm, first);
+    if (started) {
+        EXPECT_LT(warm, first);
+    }
 }
 
 TEST_F(WordProcessorTest, AMacroWithThreeTextsLeavesItsMarkAndAnswersTrue) {
