@@ -22,12 +22,13 @@
 #include <com/sun/star/script/XPersistentLibraryContainer.hpp>
 #include <com/sun/star/script/provider/XScript.hpp>
 #include <com/sun/star/script/provider/XScriptProvider.hpp>
-#include <com/sun/star/script/provider/XScriptProviderSupplier.hpp>
+#include <com/sun/star/script/provider/theMasterScriptProviderFactory.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 
 #include <cstdlib>
+#include <map>
 
 namespace css = com::sun::star;
 using css::uno::Any;
@@ -111,9 +112,39 @@ struct UnoSession::Private {
     Reference<css::uno::XComponentContext> context;
     Reference<css::frame::XDesktop2> desktop;
     Reference<css::lang::XComponent> document;
+    // The program's macros, each looked up once. Their objects live in the
+    // office's Basic, which must not see them released while it runs
+    // something else: they go when the office is idle, before it ends.
+    Reference<css::script::provider::XScriptProvider> scripts;
+    std::map<std::string, Reference<css::script::provider::XScript>> macros;
+
+    Reference<css::script::provider::XScript> macro(const std::string& uri) {
+        auto found = macros.find(uri);
+        if (found != macros.end())
+            return found->second;
+        if (!scripts.is())
+            scripts = css::script::provider::theMasterScriptProviderFactory::get(context)
+                          ->createScriptProvider(Any(OUString()));
+        Reference<css::script::provider::XScript> script = scripts->getScript(toOUString(uri));
+        macros.emplace(uri, script);
+        return script;
+    }
+
+    // Lets the office drop the macros now, while nothing else runs there:
+    // the next call returns only after the releases were handled.
+    void releaseMacros() {
+        if (macros.empty() && !scripts.is())
+            return;
+        macros.clear();
+        scripts.clear();
+        if (desktop.is())
+            desktop->getCurrentComponent();
+    }
 
     // References into the office go before the bridge that carries them.
     void release() {
+        macros.clear();
+        scripts.clear();
         document.clear();
         desktop.clear();
         context.clear();
@@ -209,10 +240,9 @@ std::optional<bool> UnoSession::invoke(const std::string& scriptUri,
     if (!d->document.is())
         throw OleException("This command is not available because no document is open.");
     return guarded([&]() -> std::optional<bool> {
-        Reference<css::script::provider::XScriptProviderSupplier> supplier(d->document,
-                                                                           UNO_QUERY_THROW);
-        Reference<css::script::provider::XScript> script =
-            supplier->getScriptProvider()->getScript(toOUString(scriptUri));
+        // The application's own scripts only: nothing stored in the document
+        // can be reached from here.
+        Reference<css::script::provider::XScript> script = d->macro(scriptUri);
         Sequence<Any> parameters(static_cast<sal_Int32>(arguments.size()));
         for (std::size_t i = 0; i < arguments.size(); ++i)
             parameters.getArray()[i] <<= toOUString(arguments[i]);
@@ -245,6 +275,10 @@ void UnoSession::terminate() {
         closeDocument();
     } catch (const OleException&) {
         // The office ends all the same.
+    }
+    try {
+        guarded([&] { d->releaseMacros(); });
+    } catch (const OleException&) {
     }
     Reference<css::frame::XDesktop2> desktop = d->desktop;
     d->desktop.clear();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,18 @@ void writeReadOnly(const fs::path& path, const std::string& content) {
                     ec);
 }
 
+// The office's output, kept across its starts and crashes; a log grown large
+// starts afresh.
+void startLog(const std::string& path) {
+    std::error_code ec;
+    const bool large = fs::file_size(path, ec) > 1024 * 1024 && !ec;
+    std::ofstream log(path, large ? std::ios::trunc : std::ios::app);
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    log << "---- office started " << stamp << "\n";
+}
+
 // Ends every office process listening on pipeName: asked first, then forced.
 void endOffices(const std::string& pipeName) {
     std::vector<qint64> pids = WordProcessor::officeProcesses(pipeName);
@@ -138,9 +151,10 @@ struct WordProcessor::Instance {
               std::string("--nologo"), std::string("--nodefault"), std::string("--nolockcheck")})
             arguments << QString::fromStdString(argument);
         process.setArguments(arguments);
-        const QString log = QString::fromStdString(profile.folder() + ".log");
-        process.setStandardOutputFile(log);
-        process.setStandardErrorFile(log, QIODevice::Append);
+        const std::string log = profile.folder() + ".log";
+        startLog(log);
+        process.setStandardOutputFile(QString::fromStdString(log), QIODevice::Append);
+        process.setStandardErrorFile(QString::fromStdString(log), QIODevice::Append);
         process.setStandardInputFile(QProcess::nullDevice());
         // The office and its launcher form a process group of their own, so
         // that ending it reaches both.
@@ -156,7 +170,14 @@ struct WordProcessor::Instance {
 
     void connect() {
         const auto deadline = std::chrono::steady_clock::now() + startTimeout;
-        while (!(session = UnoSession::connect(pipeName))) {
+        for (;;) {
+            try {
+                if ((session = UnoSession::connect(pipeName)))
+                    return;
+            } catch (const OleException& e) {
+                // A connection the office dropped half-way: it is asked again.
+                trace("word processor connection: " + e.message());
+            }
             if (process.state() == QProcess::NotRunning) {
                 stop();
                 throw OleException("The word processor ended while starting");
@@ -170,6 +191,7 @@ struct WordProcessor::Instance {
     }
 
     void stop() {
+        const qint64 group = process.processId();
         if (session) {
             try {
                 session->terminate();
@@ -181,7 +203,8 @@ struct WordProcessor::Instance {
         if (process.state() != QProcess::NotRunning &&
             !process.waitForFinished(
                 static_cast<int>(std::chrono::milliseconds(endTimeout).count()))) {
-            ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+            if (group > 0)
+                ::kill(-static_cast<pid_t>(group), SIGKILL);
             process.waitForFinished(5000);
         }
         endOffices(pipeName);

@@ -217,6 +217,7 @@ TEST_F(OfficeDocumentsTest, AVanishedOfficeIsReplacedByTheRetry) {
     ASSERT_TRUE(window.macroExecute(file, "HandleActive", "", stampOf(file)));
     const std::string officePipe = pipe();
     const qint64 killed = TFbase1::wordApp->processId();
+    ASSERT_GT(killed, 0);
     ::kill(-static_cast<pid_t>(killed), SIGKILL);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!WordProcessor::officeProcesses(officePipe).empty() &&

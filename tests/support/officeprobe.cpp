@@ -41,9 +41,18 @@ struct OfficeProbe::Private {
 };
 
 OfficeProbe::OfficeProbe(const std::string& pipeName) : d(std::make_unique<Private>()) {
-    d->context = unoConnect(pipeName, d->bridge);
-    if (d->context.is())
-        d->desktop = css::frame::Desktop::create(d->context);
+    // A busy office now and then drops a new connection half-way.
+    for (int attempt = 0; attempt < 5 && !d->desktop.is(); ++attempt) {
+        try {
+            d->context = unoConnect(pipeName, d->bridge);
+            if (d->context.is())
+                d->desktop = css::frame::Desktop::create(d->context);
+        } catch (const std::exception&) {
+            if (attempt == 4)
+                throw;
+            d->bridge.clear();
+        }
+    }
 }
 
 OfficeProbe::~OfficeProbe() {
