@@ -50,8 +50,10 @@ std::vector<std::string> commandLine(const fs::path& process) {
 
 // The processes of the office that edits with a profile below the home folder.
 std::vector<pid_t> editingOffices() {
-    const std::string profile =
-        "-env:UserInstallation=file://" + EditEnvironment::home.path().toStdString();
+    const std::string home = EditEnvironment::home.path().toStdString();
+    if (home.empty())
+        return {};
+    const std::string profile = "-env:UserInstallation=file://" + home + "/office/edit";
     std::vector<pid_t> pids;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
