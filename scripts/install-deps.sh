@@ -10,7 +10,8 @@ packages=(
     libsqlite3-dev sqlite3 libcurl4-openssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     postgresql clang-format
-    poppler-utils fonts-dejavu-core xdg-utils xvfb x11-utils
+    poppler-utils fonts-dejavu-core xdg-utils xvfb xauth x11-utils
+    libreoffice-writer libreoffice-dev
 )
 
 missing=()

@@ -8,13 +8,16 @@
 
 #include "app/basetools.h"
 #include "data/odbc.h"
+#include "platform/docfiles.h"
 #include "platform/exceptions.h"
+#include "platform/wordprocessor.h"
 #include "records/clients.h"
 #include "records/tracks.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +112,37 @@ public:
     // Position in the list by id; the list's size when absent.
     static int indexOfEmployee(const std::string& personalId);
     static int indexOfSchedule(const std::string& scheduleId);
+
+    // ---- documents and macros (fbasedocs.cpp); the file functions they use
+    // are in platform/docfiles.h.
+
+    // Opens a document or a folder for viewing, or a document for editing in
+    // its associated program (with macro run at its start) and waits until
+    // that program ends. True when the edited file changed; newSize then
+    // holds its size. Programs and scripts are never started.
+    bool shellExecute(const std::string& path, int& newSize, const std::string& macro, bool edit,
+                      TDateTime stamp);
+    // Runs the program's macro on the .doc or .odt file, opened read-only,
+    // with arguments as a delimited text; the macro's Boolean result, or
+    // true. False without starting anything for any other file.
+    bool macroExecute(const std::string& file, const std::string& macro,
+                      const std::string& arguments, TDateTime stamp);
+    // One automation call on wordApp: path "Documents.Open",
+    // "ActiveDocument.Close", "Application.Quit" or "ActiveDocument." +
+    // macro, with 1 to 16 texts of arguments (none for more).
+    bool doExecMacro(const std::string& path, const std::string& arguments);
+    // Opens the file (quoted with single quotes) in the word processor,
+    // starting it when needed; with retry a failure is tried once more with
+    // a fresh word processor.
+    bool openDocument(const std::string& quotedFile, bool retry);
+    void closeDocument();
+    void quitWordProcessor();
+    // The full path of a document below the documents folder, its folders
+    // created; a path that would leave the folder is refused.
+    static std::string docFilePath(const std::string& relativePath);
+    // The word processor, started by the first macro; null until then and
+    // after quitWordProcessor.
+    static std::unique_ptr<WordProcessor> wordApp;
 
     // The rollback rule: a UserException passes unchanged; any other
     // failure rolls this window back and passes on.

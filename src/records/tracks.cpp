@@ -2,6 +2,7 @@
 
 #include "data/query.h"
 #include "data/schema.h"
+#include "platform/delimitedtext.h"
 #include "records/recordsql.h"
 
 #include <cctype>
@@ -21,62 +22,6 @@ std::string idOrNull(const std::string& id, const std::string& description) {
         return "NULL";
     requireId(id, description);
     return id;
-}
-
-bool isBlank(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 1 && u <= ' ';
-}
-
-// The toolkit's delimited-text rule with ',' between parts and the single
-// quote as quote character: a quoted part may hold commas and blanks and
-// stands for one quote where it is doubled; unquoted blanks also separate.
-// nullopt for a quote that is never closed.
-std::optional<std::vector<std::string>> splitDelimited(const std::string& text) {
-    constexpr char delimiter = ',';
-    constexpr char quote = '\'';
-    std::vector<std::string> parts;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    auto skipBlanks = [&] {
-        while (i < n && isBlank(text[i]))
-            ++i;
-    };
-    skipBlanks();
-    while (i < n) {
-        std::string part;
-        if (text[i] == quote) {
-            bool closed = false;
-            for (++i; i < n; ++i) {
-                if (text[i] != quote) {
-                    part += text[i];
-                } else if (i + 1 < n && text[i + 1] == quote) {
-                    part += quote;
-                    ++i;
-                } else {
-                    ++i;
-                    closed = true;
-                    break;
-                }
-            }
-            if (!closed)
-                return std::nullopt;
-        } else {
-            const std::size_t start = i;
-            while (i < n && !isBlank(text[i]) && text[i] != delimiter)
-                ++i;
-            part = text.substr(start, i - start);
-        }
-        parts.push_back(std::move(part));
-        skipBlanks();
-        if (i < n && text[i] == delimiter) {
-            if (i + 1 == n)
-                parts.emplace_back(); // a trailing delimiter ends with an empty part
-            ++i;
-            skipBlanks();
-        }
-    }
-    return parts;
 }
 
 // Splits a document id whose person part must be a usable id.

@@ -2,6 +2,7 @@
 // there, else the user's configuration folder; VELKORA_HOME overrides both.
 
 #include "platform/programfiles.h"
+#include "support/scopedenv.h"
 
 #include <gtest/gtest.h>
 
@@ -14,31 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class ProgramFilesTest : public testing::Test {
 protected:

@@ -1,0 +1,236 @@
+// The document and macro services of TFbase1: viewing and editing documents
+// in their programs, running the program's macros on them in the word
+// processor, and the path of a document below the documents folder.
+
+#include "app/configfile.h"
+#include "app/fbase.h"
+#include "platform/delimitedtext.h"
+#include "platform/messages.h"
+#include "platform/programfiles.h"
+#include "platform/shell.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+std::unique_ptr<WordProcessor> TFbase1::wordApp;
+
+namespace {
+
+constexpr std::size_t maxMacroArguments = 16;
+
+bool endsWithNoCase(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// Word-processor files the macros are run on.
+bool isMacroDocument(const std::string& file) {
+    return endsWithNoCase(file, ".doc") || endsWithNoCase(file, ".odt");
+}
+
+std::string quotedStr(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c;
+        if (c == '\'')
+            quoted += '\'';
+    }
+    return quoted + "'";
+}
+
+std::vector<std::string> delimitedParts(const std::string& text, char delimiter) {
+    return splitDelimited(text, delimiter, '\'', UnclosedQuote::toEnd)
+        .value_or(std::vector<std::string>());
+}
+
+void bringToForeground(QWidget* window) {
+    window->raise();
+    window->activateWindow();
+}
+
+// The office ends with the application, while everything it relies on is
+// still there.
+void endWordProcessorWithApplication() {
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+        qAddPostRoutine([] { TFbase1::wordApp.reset(); });
+        registered = true;
+    }
+}
+
+// The profile of the office instance that edits documents in a window.
+const OfficeProfile& editProfile() {
+    static const OfficeProfile profile("edit");
+    return profile;
+}
+
+// The command that edits path in its associated program; empty when the
+// desktop has none.
+std::vector<std::string> editCommandFor(const std::string& path, const std::string& macro) {
+    const std::optional<Shell::Program> program = Shell::associatedProgram(path);
+    if (!program)
+        return {};
+    if (!program->office())
+        return program->command(path);
+    const OfficeProfile& profile = editProfile();
+    try {
+        WordProcessor::prepareEditProfile(profile);
+    } catch (const OleException& e) {
+        // The document opens all the same, only without the program's macros.
+        trace("edit profile not prepared: " + e.message());
+    }
+    return Shell::editCommand(*program, path, profile.installationUrl(),
+                              WordProcessor::startMacroUrl(macro));
+}
+
+} // namespace
+
+bool TFbase1::shellExecute(const std::string& path, int& newSize, const std::string& macro,
+                           bool edit, TDateTime stamp) {
+    TRACE_METHOD("TFbase1", "shellExecute");
+    bool modified = false;
+    if (path.empty() || Shell::startsProgram(path))
+        return false;
+    if (hasParentReference(path))
+        fileError(43, path);
+    FileInfo info;
+    if (isFolder(path))
+        edit = false;
+    else
+        info = checkFileVersion(path, stamp);
+
+    if (edit) {
+        const std::vector<std::string> command = editCommandFor(path, macro);
+        if (command.empty())
+            fileError(43, path);
+        QProcess program;
+        program.setProgram(QString::fromStdString(command.front()));
+        QStringList arguments;
+        for (std::size_t i = 1; i < command.size(); ++i)
+            arguments << QString::fromStdString(command[i]);
+        program.setArguments(arguments);
+        program.setStandardInputFile(QProcess::nullDevice());
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.setStandardErrorFile(QProcess::nullDevice());
+        program.start();
+        if (!program.waitForStarted(10000))
+            fileError(43, path);
+        showStatus(52);
+        Shell::waitPainted(program);
+        hideStatus();
+        bringToForeground(this);
+        const FileInfo after = findFile(path);
+        if (after.lastWrite != info.lastWrite || after.size != info.size) {
+            modified = true;
+            newSize = static_cast<int>(
+                std::min<std::int64_t>(after.size, std::numeric_limits<int>::max()));
+        }
+    } else {
+        // The viewer gets the file read-only; its permissions come back as
+        // they were.
+        std::optional<ReadOnlyScope> readOnly;
+        if (!isFolder(path))
+            readOnly.emplace(path);
+        if (!Shell::openForViewing(path))
+            fileError(43, path);
+    }
+    return modified;
+}
+
+bool TFbase1::macroExecute(const std::string& file, const std::string& macro,
+                           const std::string& arguments, TDateTime stamp) {
+    TRACE_METHOD("TFbase1", "macroExecute");
+    bool result = false;
+    if (file.empty() || !isMacroDocument(file))
+        return false;
+    if (hasParentReference(file))
+        fileError(43, file);
+    checkFileVersion(file, stamp);
+    // The macro cannot save over the stored document.
+    ReadOnlyScope readOnly(file);
+    try {
+        showStatus(53);
+        pumpPaintMessages();
+        if (openDocument(quotedStr(file), true)) {
+            result = doExecMacro("ActiveDocument." + macro, arguments);
+            closeDocument();
+        }
+        hideStatus();
+    } catch (...) {
+        hideStatus();
+        Exceptions::handleCurrentException(this);
+        closeDocument();
+        hideStatus();
+    }
+    return result;
+}
+
+bool TFbase1::doExecMacro(const std::string& path, const std::string& arguments) {
+    TRACE_METHOD("TFbase1", "doExecMacro");
+    std::vector<std::string> texts = delimitedParts(arguments, ',');
+    if (texts.size() > maxMacroArguments)
+        texts.clear();
+    const std::vector<std::string> names = delimitedParts(path, '.');
+    if (names.size() < 2)
+        return true;
+    if (!wordApp)
+        throw OleException("The word processor is not running");
+    return wordApp->call(names, texts).value_or(true);
+}
+
+bool TFbase1::openDocument(const std::string& quotedFile, bool retry) {
+    if (!wordApp) {
+        wordApp = std::make_unique<WordProcessor>();
+        endWordProcessorWithApplication();
+    }
+    try {
+        doExecMacro("Documents.Open", quotedFile);
+        return true;
+    } catch (...) {
+        quitWordProcessor();
+        if (retry)
+            return openDocument(quotedFile, false);
+        Exceptions::handleCurrentException(this);
+        return false;
+    }
+}
+
+void TFbase1::closeDocument() {
+    if (!wordApp)
+        return;
+    try {
+        doExecMacro("ActiveDocument.Close", "");
+        bringToForeground(this);
+    } catch (...) {
+        Exceptions::handleCurrentException(this);
+        quitWordProcessor();
+    }
+}
+
+void TFbase1::quitWordProcessor() {
+    if (!wordApp)
+        return;
+    showStatus(54);
+    try {
+        doExecMacro("Application.Quit", "");
+    } catch (...) {
+        // The office is ended below in any case.
+    }
+    bringToForeground(this);
+    hideStatus();
+    wordApp.reset();
+}
+
+std::string TFbase1::docFilePath(const std::string& relativePath) {
+    const std::string folder = config.documentsPath.empty()
+                                   ? ProgramFiles::homeFolder() + "/documents"
+                                   : config.documentsPath;
+    return documentPathBelow(folder, relativePath);
+}

@@ -1,0 +1,171 @@
+// Editing a document in the real office on a virtual display: the program
+// starts the office with a profile of its own and the start macro, waits
+// while the document window is open, and afterwards tells a changed file
+// from an unchanged one.
+
+#include "app/fbase.h"
+#include "platform/shell.h"
+#include "support/dialoganswerer.h"
+#include "support/widgetsenvironment.h"
+#include "support/xvfbdisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EditEnvironment : public WidgetsEnvironment {
+public:
+    void SetUp() override {
+        setenv("VELKORA_HOME", home.path().toLocal8Bit().constData(), 1);
+        WidgetsEnvironment::SetUp();
+    }
+    static inline QTemporaryDir home;
+};
+
+[[maybe_unused]] testing::Environment* const widgets =
+    testing::AddGlobalTestEnvironment(new EditEnvironment);
+
+std::vector<std::string> commandLine(const fs::path& process) {
+    std::ifstream in(process / "cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(in, argument, '\0');)
+        arguments.push_back(argument);
+    return arguments;
+}
+
+// The processes of the office that edits with a profile below the home folder.
+std::vector<pid_t> editingOffices() {
+    const std::string home = EditEnvironment::home.path().toStdString();
+    if (home.empty())
+        return {};
+    const std::string profile = "-env:UserInstallation=file://" + home + "/office/edit";
+    std::vector<pid_t> pids;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        for (const std::string& argument : commandLine(entry.path()))
+            if (argument.rfind(profile, 0) == 0)
+                pids.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return pids;
+}
+
+// Plays the user at the office window: waits until the document is open,
+// does something to it, and closes the office.
+class OfficeUser {
+public:
+    OfficeUser(const std::string& file, std::function<void()> whileOpen)
+        : thread_([this, file, whileOpen] { run(file, whileOpen); }) {}
+    ~OfficeUser() { thread_.join(); }
+
+    std::atomic<bool> sawDocumentOpen{false};
+    std::atomic<bool> sawStartMacro{false};
+
+private:
+    void run(const std::string& file, const std::function<void()>& whileOpen) {
+        const fs::path path(file);
+        const fs::path lock = path.parent_path() / (".~lock." + path.filename().string() + "#");
+        const auto deadline = std::chrono::steady_clock::now() + 90s;
+        while (!fs::exists(lock) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        sawDocumentOpen = fs::exists(lock);
+        for (pid_t pid : editingOffices())
+            for (const std::string& argument : commandLine("/proc/" + std::to_string(pid)))
+                if (argument == "macro:///Velkora.Macros.DocPending")
+                    sawStartMacro = true;
+        std::this_thread::sleep_for(1s);
+        whileOpen();
+        for (pid_t pid : editingOffices())
+            ::kill(pid, SIGTERM);
+        const auto killDeadline = std::chrono::steady_clock::now() + 15s;
+        while (!editingOffices().empty() && std::chrono::steady_clock::now() < killDeadline)
+            std::this_thread::sleep_for(50ms);
+        for (pid_t pid : editingOffices())
+            ::kill(pid, SIGKILL);
+    }
+
+    std::thread thread_;
+};
+
+class OfficeEditTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!WordProcessor::available())
+            GTEST_SKIP() << "word processor not available: LibreOffice or its SDK is not installed";
+        display = std::make_unique<XvfbDisplay>();
+        if (!display->running())
+            GTEST_SKIP() << "Xvfb is not installed: no display for editing in the office";
+        file = folder.path().toStdString() + "/letter.odt";
+        fs::copy_file(fs::path(VELKORA_BINARY_DIR) / "templates" / "letter.odt", file);
+        const std::optional<Shell::Program> program = Shell::associatedProgram(file);
+        if (!program || !program->office())
+            GTEST_SKIP() << "the desktop does not open .odt files with LibreOffice";
+        window.show();
+    }
+
+    bool edit(int& size) {
+        const TDateTime stamp = fileTimeToDateTime(findFile(file).lastWrite);
+        return window.shellExecute(file, size, "DocPending", true, stamp);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<XvfbDisplay> display;
+    std::string file;
+    TFbase1 window;
+};
+
+TEST_F(OfficeEditTest, TheProgramWaitsForTheOfficeWindowAndSeesNoChange) {
+    const std::string before = readFile(file);
+    int size = -1;
+    bool changed = true;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        OfficeUser user(file, [] {});
+        changed = edit(size);
+        EXPECT_TRUE(user.sawDocumentOpen) << "the program returned before the document opened";
+        EXPECT_TRUE(user.sawStartMacro);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("[ timing ] editing in the office, profile prepared on first use: %.1f s\n",
+                seconds);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(size, -1);
+    EXPECT_EQ(readFile(file), before);
+    const std::string macros = readFile(EditEnvironment::home.path().toStdString() +
+                                        "/office/edit0/user/basic/script.xlc");
+    EXPECT_NE(macros.find("library:name=\"Velkora\""), std::string::npos)
+        << "the edit profile has the program's library";
+    EXPECT_TRUE(editingOffices().empty());
+}
+
+TEST_F(OfficeEditTest, AFileSavedWhileTheWindowIsOpenIsReportedWithItsSize) {
+    int size = -1;
+    bool changed = false;
+    {
+        OfficeUser user(file, [this] { std::ofstream(file, std::ios::app) << "saved meanwhile"; });
+        changed = edit(size);
+        EXPECT_TRUE(user.sawDocumentOpen);
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(size, static_cast<int>(fs::file_size(file)));
+    EXPECT_TRUE(editingOffices().empty());
+}
+
+} // namespace

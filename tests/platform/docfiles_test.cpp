@@ -1,0 +1,385 @@
+// Document files: file times on the wall clock, the version check against
+// the stamp in whole seconds, copying with a progress bar and without ever
+// leaving a partial file, folders, deleting and renaming, and paths that
+// must stay inside the documents folder.
+
+#include "platform/docfiles.h"
+#include "platform/exceptions.h"
+#include "platform/filestreamprogress.h"
+#include "platform/messages.h"
+#include "support/dialoganswerer.h"
+#include "support/scopedenv.h"
+#include "support/widgetsenvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[maybe_unused]] testing::Environment* const widgets =
+    testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+
+class DocFilesTest : public testing::Test {
+protected:
+    std::string path(const std::string& name) const {
+        return (fs::path(dir.path().toStdString()) / name).string();
+    }
+    std::string writeFile(const std::string& name, const std::string& content) const {
+        std::ofstream(path(name), std::ios::binary) << content;
+        return path(name);
+    }
+    static void setModified(const std::string& file, FileTime time) {
+        const struct timespec times[2] = {
+            {0, UTIME_OMIT},
+            {static_cast<time_t>(time.seconds), static_cast<long>(time.nanoseconds)}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
+    static mode_t modeOf(const std::string& file) {
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+    std::vector<std::string> folderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path().toStdString()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    QTemporaryDir dir;
+};
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 random(12345);
+    std::string data(size, '\0');
+    for (char& c : data)
+        c = static_cast<char>(random() & 0xFF);
+    return data;
+}
+
+// ---------------------------------------------------------------- file times
+
+TEST_F(DocFilesTest, FileTimesAreReadOnTheLocalWallClock) {
+    ScopedEnv zone("TZ", "Europe/Berlin");
+    tzset();
+    // 2024-07-01 12:00:00 in Berlin (summer time) is 10:00:00 UTC.
+    const TDateTime noon = DateTime::encodeDateTime(2024, 7, 1, 12, 0, 0);
+    const FileTime fileTime = dateTimeToFileTime(noon);
+    EXPECT_EQ(fileTime.seconds, 1719828000);
+    EXPECT_DOUBLE_EQ(fileTimeToDateTime(fileTime), noon);
+    // Winter time: 2024-01-15 08:30:15 is 07:30:15 UTC.
+    EXPECT_EQ(dateTimeToFileTime(DateTime::encodeDateTime(2024, 1, 15, 8, 30, 15)).seconds,
+              1705303815);
+    ScopedEnv utc("TZ", "UTC");
+    tzset();
+    EXPECT_DOUBLE_EQ(fileTimeToDateTime(fileTime), DateTime::encodeDateTime(2024, 7, 1, 10, 0, 0));
+}
+
+TEST_F(DocFilesTest, TimesWithoutAWallClockReadingFail) {
+    try {
+        fileTimeToDateTime({400000000000LL, 0}); // beyond the year 9999
+        ADD_FAILURE() << "converted";
+    } catch (const ProgException& e) {
+        EXPECT_NE(e.message().find("FileTimeToSystemTime conversion error"), std::string::npos);
+    }
+    try {
+        dateTimeToFileTime(std::nan(""));
+        ADD_FAILURE() << "converted";
+    } catch (const ProgException& e) {
+        EXPECT_NE(e.message().find("SystemTimeToFileTime conversion error"), std::string::npos);
+    }
+}
+
+TEST_F(DocFilesTest, SetDocFileTimeStampsTheFile) {
+    const std::string file = writeFile("letter.odt", "x");
+    const TDateTime stamp = DateTime::encodeDateTime(2023, 11, 5, 14, 7, 9);
+    setDocFileTime(file, stamp);
+    EXPECT_EQ(findFile(file).lastWrite, dateTimeToFileTime(stamp));
+    EXPECT_DOUBLE_EQ(fileTimeToDateTime(findFile(file).lastWrite), stamp);
+}
+
+TEST_F(DocFilesTest, SetDocFileTimeOfAMissingFileSaysSo) {
+    DialogAnswerer user({QMessageBox::Ok});
+    const std::string file = path("gone.odt");
+    EXPECT_THROW(setDocFileTime(file, DateTime::encodeDate(2024, 1, 1)), AbortException);
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "Error opening " + file);
+    EXPECT_EQ(user.seen[0].caption, "Confirm...");
+    EXPECT_EQ(user.seen[0].icon, QMessageBox::Warning);
+}
+
+// ---------------------------------------------------------------- versions
+
+TEST_F(DocFilesTest, TheVersionCheckComparesWholeSeconds) {
+    const std::string file = writeFile("letter.odt", "x");
+    const TDateTime stamp = DateTime::encodeDateTime(2024, 5, 17, 9, 30, 0);
+    const FileTime stampTime = dateTimeToFileTime(stamp);
+    const std::string newer = loadStr(50) + file + "\n" + loadStr(81);
+    const std::string older = loadStr(51);
+    struct Case {
+        std::int64_t seconds;
+        std::int64_t nanoseconds;
+        QMessageBox::StandardButton answer; // NoButton: no question expected
+        const char* question;
+    };
+    const Case cases[] = {
+        {0, 0, QMessageBox::NoButton, nullptr},
+        {0, 900000000, QMessageBox::NoButton, nullptr}, // the same second
+        {1, 0, QMessageBox::Yes, newer.c_str()},
+        {1, 0, QMessageBox::No, newer.c_str()},
+        {-1, 0, QMessageBox::Yes, older.c_str()},
+        {-1, 0, QMessageBox::No, older.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seconds) + " s " + std::to_string(c.answer));
+        setModified(file, {stampTime.seconds + c.seconds, c.nanoseconds});
+        DialogAnswerer user({c.answer});
+        if (c.answer == QMessageBox::No) {
+            EXPECT_THROW(checkFileVersion(file, stamp), AbortException);
+        } else {
+            EXPECT_EQ(checkFileVersion(file, stamp).name, "letter.odt");
+        }
+        if (!c.question) {
+            EXPECT_TRUE(user.seen.empty());
+            continue;
+        }
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].text, c.question);
+        EXPECT_EQ(user.seen[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(user.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(user.unexpected, 0);
+    }
+}
+
+TEST_F(DocFilesTest, AMissingFileIsNotAvailable) {
+    DialogAnswerer user({QMessageBox::Ok});
+    const std::string file = path("missing.odt");
+    EXPECT_THROW(findFile(file), AbortException);
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "Not available " + file);
+    EXPECT_EQ(user.seen[0].icon, QMessageBox::Information);
+}
+
+// ---------------------------------------------------------------- copying
+
+TEST_F(DocFilesTest, CopyingMovesTheBarFromStartToEnd) {
+    const std::string data = randomBytes(20 * 1024 * 1024);
+    const std::string source = writeFile("big.odt", data);
+    const std::string target = path("copy.odt");
+    QProgressBar bar;
+    bar.setValue(50);
+    std::vector<int> positions;
+    bool visibleWhileCopying = false;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&](int value) {
+        positions.push_back(value);
+        visibleWhileCopying = visibleWhileCopying || bar.isVisible();
+    });
+
+    copyDocFile(source, target, &bar);
+
+    EXPECT_EQ(readFile(target), data);
+    ASSERT_GT(positions.size(), 100u) << "the bar moves as the copy goes";
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), bar.maximum());
+    EXPECT_EQ(bar.maximum(), 20 * 1024 * 1024 / (64 * 1024));
+    EXPECT_TRUE(visibleWhileCopying);
+    EXPECT_FALSE(bar.isVisible());
+}
+
+TEST_F(DocFilesTest, AnEmptyFileIsCopiedWithoutMovingTheBar) {
+    const std::string source = writeFile("empty.odt", "");
+    const std::string target = path("copy.odt");
+    QProgressBar bar;
+    bar.setValue(0);
+    int moves = 0;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&] { ++moves; });
+
+    copyDocFile(source, target, &bar);
+
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(fs::file_size(target), 0u);
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_EQ(bar.maximum(), 100);
+}
+
+TEST_F(DocFilesTest, CopyingWithoutABarCopiesAllTheSame) {
+    const std::string data = randomBytes(100000);
+    const std::string source = writeFile("doc.odt", data);
+    copyDocFile(source, path("copy.odt"), nullptr);
+    EXPECT_EQ(readFile(path("copy.odt")), data);
+}
+
+TEST_F(DocFilesTest, ATargetThatCannotBeCreatedLeavesNothing) {
+    const std::string source = writeFile("doc.odt", "content");
+    writeFile("notafolder", "a file where the folder should be");
+    const std::string target = path("notafolder/copy.odt");
+    DialogAnswerer user({QMessageBox::Ok});
+
+    EXPECT_THROW(copyDocFile(source, target, nullptr), AbortException);
+
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "Error creating " + target);
+    EXPECT_EQ(folderEntries().size(), 2u) << "no partial or temporary file";
+}
+
+TEST_F(DocFilesTest, AWriteFailureHalfwayLeavesNoPartialFile) {
+    const std::string data = randomBytes(4 * 1024 * 1024);
+    const std::string source = writeFile("doc.odt", data);
+    const std::string target = path("copy.odt");
+    std::ofstream(target) << "the previous version";
+    QProgressBar bar;
+    DialogAnswerer user({QMessageBox::Ok});
+    {
+        // Files of this process may not grow beyond 1 MB for a moment: a
+        // write failure that even root meets.
+        struct sigaction ignore {
+        }, previous{};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &previous);
+        rlimit limit{}, saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        limit = saved;
+        limit.rlim_cur = 1024 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_THROW(copyDocFile(source, target, &bar), AbortException);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        sigaction(SIGXFSZ, &previous, nullptr);
+    }
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "Error writing " + target);
+    EXPECT_EQ(readFile(target), "the previous version");
+    EXPECT_EQ(folderEntries().size(), 2u) << "no temporary file left";
+    EXPECT_FALSE(bar.isVisible());
+}
+
+TEST_F(DocFilesTest, AMissingSourceCannotBeOpened) {
+    DialogAnswerer user({QMessageBox::Ok});
+    const std::string source = path("missing.odt");
+    EXPECT_THROW(copyDocFile(source, path("copy.odt"), nullptr), AbortException);
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "Error opening " + source);
+    EXPECT_FALSE(fs::exists(path("copy.odt")));
+}
+
+TEST_F(DocFilesTest, TheStreamCountsChunksOfItsFirstWrite) {
+    QProgressBar bar;
+    {
+        TFileStreamProgress stream(path("out.odt"), &bar, 100);
+        ASSERT_TRUE(stream.isOpen());
+        EXPECT_TRUE(bar.isVisible());
+        EXPECT_EQ(bar.value(), 0);
+        stream.write("0123456789", 10);
+        EXPECT_EQ(bar.maximum(), 10);
+        EXPECT_EQ(bar.value(), 1);
+        stream.write("01234567890123456789", 20);
+        EXPECT_EQ(bar.value(), 3);
+        EXPECT_TRUE(stream.commit());
+    }
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(fs::file_size(path("out.odt")), 30u);
+}
+
+// ---------------------------------------------------------------- folders and names
+
+TEST_F(DocFilesTest, EnsureFolderCreatesOrAcceptsAFolder) {
+    const std::string folder = path("2024-05");
+    {
+        DialogAnswerer user({});
+        ensureFolder(folder);
+        EXPECT_TRUE(fs::is_directory(folder));
+        ensureFolder(folder);
+        EXPECT_TRUE(user.seen.empty());
+    }
+
+    writeFile("file", "x");
+    DialogAnswerer refused({QMessageBox::Ok});
+    EXPECT_THROW(ensureFolder(path("file")), AbortException);
+    ASSERT_EQ(refused.seen.size(), 1u);
+    EXPECT_EQ(refused.seen[0].text, "Error creating " + path("file"));
+}
+
+TEST_F(DocFilesTest, DeleteAndRenameReportTheirFailures) {
+    const std::string a = writeFile("a.odt", "first");
+    const std::string b = writeFile("b.odt", "second");
+    {
+        DialogAnswerer user({QMessageBox::Ok});
+        EXPECT_THROW(renameDocFile(a, b), AbortException);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].text, "Error renaming " + a);
+        EXPECT_EQ(readFile(b), "second") << "an existing document is never replaced";
+    }
+    renameDocFile(a, path("c.odt"));
+    EXPECT_EQ(readFile(path("c.odt")), "first");
+    deleteDocFile(path("c.odt"));
+    EXPECT_FALSE(fs::exists(path("c.odt")));
+    {
+        DialogAnswerer user({QMessageBox::Ok});
+        EXPECT_THROW(deleteDocFile(path("c.odt")), AbortException);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].text, "Error deleting " + path("c.odt"));
+    }
+}
+
+TEST_F(DocFilesTest, DocumentPathsAreBuiltBelowTheFolder) {
+    const std::string folder = path("documents");
+    fs::create_directory(folder);
+    EXPECT_EQ(documentPathBelow(folder, "2024-05\\12\\letter0.odt"),
+              folder + "/2024-05/12/letter0.odt");
+    EXPECT_TRUE(fs::is_directory(folder + "/2024-05/12"));
+    EXPECT_FALSE(fs::exists(folder + "/2024-05/12/letter0.odt")) << "only the folders are made";
+    EXPECT_EQ(documentPathBelow(folder, "2024-05\\\\schedule\\\\12\\a.odt"),
+              folder + "/2024-05/schedule/12/a.odt");
+    EXPECT_EQ(documentPathBelow(folder, "2024-06/7/b.odt"), folder + "/2024-06/7/b.odt");
+}
+
+TEST_F(DocFilesTest, PathsThatLeaveTheFolderAreRefused) {
+    const std::string folder = path("documents");
+    fs::create_directory(folder);
+    for (const char* relative : {"..\\outside.odt", "2024-05\\..\\..\\outside\\x.odt",
+                                 "/etc/passwd", "\\root\\x.odt", "2024-05/../../x.odt"}) {
+        SCOPED_TRACE(relative);
+        DialogAnswerer user({QMessageBox::Ok});
+        EXPECT_THROW(documentPathBelow(folder, relative), AbortException);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].text, std::string("Error opening ") + relative);
+    }
+    EXPECT_FALSE(fs::exists(path("outside")));
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(DocFilesTest, AReadOnlyScopePutsThePermissionsBack) {
+    const std::string writable = writeFile("w.odt", "x");
+    const std::string readOnly = writeFile("r.odt", "x");
+    ::chmod(writable.c_str(), 0640);
+    ::chmod(readOnly.c_str(), 0444);
+    try {
+        ReadOnlyScope a(writable);
+        ReadOnlyScope b(readOnly);
+        EXPECT_EQ(modeOf(writable), 0440u);
+        EXPECT_TRUE(findFile(writable).readOnly);
+        EXPECT_EQ(modeOf(readOnly), 0444u);
+        throw std::runtime_error("the operation fails");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(modeOf(writable), 0640u);
+    EXPECT_EQ(modeOf(readOnly), 0444u);
+}
+
+} // namespace
