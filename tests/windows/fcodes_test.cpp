@@ -5,9 +5,9 @@
 
 #include "windows/fcodes.h"
 
-#include "data/schema.h"
 #include "platform/messages.h"
 #include "records/codes.h"
+#include "records/recordstest.h"
 #include "support/dialoganswerer.h"
 #include "support/plannerstandin.h"
 #include "support/testdatabase.h"
@@ -66,14 +66,12 @@ private:
     QTimer timer_;
 };
 
-class CodesEditorTest : public DatabaseTest {
+class CodesEditorTest : public RecordsTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
+        RecordsTest::SetUp();
         if (IsSkipped())
             return;
-        Schema::ensureSchema(db());
-        link = std::make_unique<QueryLink>(db(), q);
         q.execSQL("insert into codes values('appointment',8453888,10)");
         q.execSQL("insert into codes values('charge 12.50',16711808,12.5)");
         q.execSQL("insert into codes values('not available',8454143,0)");
@@ -83,18 +81,9 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        link.reset();
-        DatabaseTest::TearDown();
+        RecordsTest::TearDown();
     }
 
-    std::string scalar(const std::string& sql) {
-        Query check;
-        QueryLink checkLink(db(), check);
-        check.execSQL(sql);
-        std::string value = check.next() ? check.asText(check.fieldByColumn(1)) : "";
-        check.closeSQL();
-        return value;
-    }
     int rowOf(TFcodes1& w, const std::string& name) {
         for (int r = 1; r < w.CodeRows->RowCount(); ++r)
             if (w.CodeRows->Cells(w.nameCol, r) == name)
@@ -128,8 +117,6 @@ protected:
     }
 
     PlannerStandIn planner;
-    Query q;
-    std::unique_ptr<QueryLink> link;
     std::unique_ptr<TFcodes1> window;
 };
 
