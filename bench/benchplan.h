@@ -5,8 +5,8 @@
 // planner made; and the median timer.
 
 #include "app/configfile.h"
+#include "planner/fmain.h"
 #include "platform/datetime.h"
-#include "windows/fmain.h"
 
 #include <QTemporaryDir>
 

@@ -6,9 +6,9 @@
 
 #include "app/configfile.h"
 #include "benchplan.h"
+#include "planner/cells.h"
+#include "planner/fmain.h"
 #include "platform/datetime.h"
-#include "windows/cells.h"
-#include "windows/fmain.h"
 
 #include <QApplication>
 #include <QImage>

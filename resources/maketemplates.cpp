@@ -2,7 +2,7 @@
 //   velkora_maketemplates <folder of template folders> <output folder>
 // letter/content.xml and letter/meta.xml become letter.odt.
 
-#include "platform/odfpackage.h"
+#include "platform/office/odfpackage.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@ set -euo pipefail
 cmd=$1
 dir=$2
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
-port=54329
+port=${VELKORA_PG_PORT:-54329}
 
 as_owner() {
     if [ "$(id -u)" -eq 0 ]; then

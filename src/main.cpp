@@ -4,12 +4,12 @@
 
 #include "app/application.h"
 #include "data/connectionsetting.h"
-#include "windows/fcodes.h"
-#include "windows/ffind.h"
-#include "windows/fmain.h"
-#include "windows/foptions.h"
-#include "windows/fprint.h"
-#include "windows/frange.h"
+#include "planner/ffind.h"
+#include "planner/fmain.h"
+#include "planner/fprint.h"
+#include "planner/frange.h"
+#include "settings/fcodes.h"
+#include "settings/foptions.h"
 
 namespace {
 

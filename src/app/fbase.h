@@ -10,7 +10,7 @@
 #include "data/odbc.h"
 #include "platform/docfiles.h"
 #include "platform/exceptions.h"
-#include "platform/wordprocessor.h"
+#include "platform/office/wordprocessor.h"
 #include "records/clients.h"
 #include "records/tracks.h"
 

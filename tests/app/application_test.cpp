@@ -5,13 +5,13 @@
 #include "app/application.h"
 
 #include "data/query.h"
+#include "planner/fmain.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/programtitle.h"
 #include "support/dialoganswerer.h"
 #include "support/seededdatabase.h"
 #include "support/widgetsenvironment.h"
-#include "windows/fmain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "support/officeprobe.h"
 
-#include "platform/officeprofile.h"
+#include "platform/office/officeprofile.h"
 
 #ifdef VELKORA_WITH_UNO
 
-#include "platform/unosession_p.h"
+#include "platform/office/unosession_p.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>

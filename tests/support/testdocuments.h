@@ -1,7 +1,7 @@
 #pragma once
 // Small OpenDocument text files for the document and macro tests.
 
-#include "platform/odfpackage.h"
+#include "platform/office/odfpackage.h"
 
 #include <string>
 #include <vector>

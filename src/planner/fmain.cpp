@@ -1,0 +1,1690 @@
+#include "planner/fmain.h"
+
+#include "app/configfile.h"
+#include "controls/calendarpopup.h"
+#include "controls/fixedcheckbox.h"
+#include "data/connectionsetting.h"
+#include "data/schema.h"
+#include "planner/employeeorder.h"
+#include "planner/ffind.h"
+#include "planner/firstrun.h"
+#include "planner/fprint.h"
+#include "planner/frange.h"
+#include "planner/planpaint.h"
+#include "planner/planprint.h"
+#include "planner/stripgrid.h"
+#include "platform/messages.h"
+#include "platform/programfiles.h"
+#include "settings/fcodes.h"
+#include "settings/foptions.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+TFmain1* Fmain1 = nullptr;
+
+// Bundled in a static library, the resources are registered by hand.
+static void initPlannerResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+constexpr int windowColor = 0xF0CAA6;
+constexpr int gridLineColor = 0xDAC09B;
+constexpr int gridColor = 0xCFFAFE;
+constexpr int labelColor = 0xFF9070;
+constexpr int busyRed = 0x3D3DF0;
+constexpr int statusHeight = 40;
+constexpr int columnWidth = 120; // the employee column, horizontal
+constexpr int columnHeight = 25; // the employee column, vertical
+constexpr int labelHeight = 20;  // the time labels, horizontal
+constexpr int labelWidth = 44;   // the time labels, vertical
+const char* const refreshPrefix = "Error could not refresh, reason:";
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The schedule id the loaded configuration holds, as text ("" for none).
+std::string configScheduleId() {
+    return config.scheduleId == 0 ? std::string() : std::to_string(config.scheduleId);
+}
+
+void fill(QWidget* widget, int colorValue) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, PlanPaint::color(colorValue));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// Sets a flag for the lifetime of the scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : Flag(flag), Old(flag) { Flag = true; }
+    ~FlagScope() { Flag = Old; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& Flag;
+    bool Old;
+};
+
+// The same exception again, its text prefixed.
+[[noreturn]] void rethrowPrefixed() {
+    try {
+        throw;
+    } catch (const AbortException&) {
+        throw;
+    } catch (const UserException& e) {
+        throw UserException(refreshPrefix + e.message());
+    } catch (const DBException& e) {
+        throw DBException(refreshPrefix + e.message(), e.errors);
+    } catch (const ProgException& e) {
+        throw ProgException(refreshPrefix + e.message());
+    } catch (const OleException& e) {
+        throw OleException(refreshPrefix + e.message());
+    } catch (const Exception& e) {
+        throw Exception(refreshPrefix + e.message());
+    } catch (const std::exception& e) {
+        throw Exception(refreshPrefix + std::string(e.what()));
+    }
+}
+
+} // namespace
+
+std::string helpPagePath() {
+    initPlannerResources();
+    QFile page(QStringLiteral(":/help/index.html"));
+    if (!page.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray html = page.readAll();
+    const QString folder = qs(ProgramFiles::homeFolder()) + QStringLiteral("/help");
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString path = folder + QStringLiteral("/index.html");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(html) != html.size())
+        return {};
+    return path.toStdString();
+}
+
+// What editing needs of the planner window.
+class TFmain1::EditHost : public PlanHost {
+public:
+    explicit EditHost(TFmain1& window) : W(window) {}
+    bool changeOpen() const override { return W.isChanged(); }
+    void setChanged(bool value) override { W.setChanged(value); }
+    void commit() override { W.commit(); }
+    void save() override { W.save1Click(); }
+    void rollback() override { W.rollback(); }
+    void refreshGrid() override { W.refreshGrid(); }
+    void showCount() override { W.showCount(); }
+    bool confirm(const std::string& text) override {
+        return messageBox(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    }
+    void information(int messageId) override { W.infoBox(messageId); }
+    TDateTime currentDate() const override { return W.D; }
+    void showSchedule(const std::string& scheduleId) override { W.showSchedule(scheduleId); }
+    void showDate(TDateTime day) override { W.setCurrentDate(day); }
+
+private:
+    TFmain1& W;
+};
+
+// ---------------------------------------------------------------- life
+
+TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(owner) {
+    Fmain1 = this;
+    setObjectName(QStringLiteral("Fmain1"));
+    initPlannerResources();
+    setWindowTitle(qs(versionText()));
+
+    // The log opens with the version as its title line; the installation's settings.
+    openLog(versionText());
+    openConfig("");
+
+    buildComponents();
+    buildMenus();
+    Cells = std::make_unique<PlanCells>(*RowGrid, cellQuery, employeeQuery, scheduleQuery);
+    Cells->selection.onCountChanged = [this](int) { showCount(); };
+    Cells->showMessage = [this](int id) { infoBox(id); };
+    Cells->repaintEmployees = [this] { EmplRows->update(); };
+    Cells->rollback = [this] { rollback(); };
+    Cells->dragRow = [this] { return dragRowForFill(); };
+    Cells->moveDragRow = [this](int row) { moveDragRow(row); };
+    Host = std::make_unique<EditHost>(*this);
+    Edit = std::make_unique<PlanEdit>(*Host, *Cells, *RowGrid, entryQuery, cellQuery);
+    Commands = std::make_unique<PlanCommands>(*Edit);
+    connectHandlers();
+
+    D = previousD = DateTime::date();
+    currentSchedule = Schedule{};
+    currentSchedule.SCHEDULE_ID = configScheduleId();
+
+    move(0, 0);
+    setWindowState(Qt::WindowMaximized);
+    fill(this, windowColor);
+
+    openConnection(connectionString);
+    if (!Exceptions::applicationTerminating())
+        FormCreate();
+}
+
+TFmain1::~TFmain1() {
+    FormDestroy();
+    if (Fmain1 == this)
+        Fmain1 = nullptr;
+}
+
+bool TFmain1::connected() const {
+    return Connection && Connection->connected();
+}
+
+void TFmain1::openConnection(const std::string& connectionString) {
+    Connection = std::make_unique<Odbc>();
+    database = Connection.get();
+    for (Query* q : {&cellQuery, &entryQuery, &employeeQuery, &scheduleQuery})
+        Connection->link(q);
+    std::string target = connectionString;
+    if (target.empty()) {
+        std::vector<std::string> arguments;
+        for (const QString& argument : QCoreApplication::arguments())
+            arguments.push_back(argument.toStdString());
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        target = ConnectionSetting::connectionString(static_cast<int>(argv.size()), argv.data());
+    }
+    try {
+        raise();
+        Connection->connect(target);
+        if (Connection->connected())
+            Schema::ensureSchema(*Connection);
+    } catch (...) {
+        Exceptions::handleCurrentException(this);
+        Exceptions::terminateApplication();
+        return;
+    }
+    if (!Connection->connected())
+        Exceptions::terminateApplication();
+}
+
+void TFmain1::FormCreate() {
+    TRACE_METHOD("TFmain1", "FormCreate");
+    administrator = Connection->userName() == administratorName();
+    initMail();
+    // Every change waits for an explicit commit; reads see committed work.
+    Connection->setIsolation(1);
+    Connection->setAutocommit(false);
+    Timer1->start();
+    raise();
+}
+
+void TFmain1::FormDestroy() {
+    if (RowGrid) {
+        cancelDrag();
+        for (int row = 0; row < RowGrid->GetRowCount(); ++row)
+            RowGrid->ClearRow(row);
+        RowGrid->OnClearRowCell = nullptr;
+    }
+    if (Timer1)
+        Timer1->stop();
+    if (Connection) {
+        for (Query* q : {&cellQuery, &entryQuery, &employeeQuery, &scheduleQuery})
+            if (Connection->isLinked(q))
+                Connection->unlink(q);
+        if (database == Connection.get())
+            database = nullptr;
+        Connection.reset();
+    }
+    Commands.reset();
+    Edit.reset();
+    Host.reset();
+    Cells.reset();
+    closeConfig();
+    closeReporting();
+}
+
+void TFmain1::FormShow() {
+    FlagScope showing(beingShown);
+    TFbase1::FormShow();
+}
+
+void TFmain1::closeEvent(QCloseEvent* event) {
+    // Closing is refused while a change is open.
+    if (changed) {
+        event->ignore();
+        infoBox(2);
+        return;
+    }
+    TFbase1::closeEvent(event);
+    if (event->isAccepted())
+        QCoreApplication::quit();
+}
+
+// ---------------------------------------------------------------- components
+
+void TFmain1::buildComponents() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    MainMenu = new QMenuBar(this);
+    layout->setMenuBar(MainMenu);
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    layout->addWidget(Client);
+    Client->installEventFilter(this);
+
+    StatusPanel = new QWidget(Client);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    fill(StatusPanel, windowColor);
+    weekView1 = new QPushButton(QStringLiteral("Week"), StatusPanel);
+    weekView1->setGeometry(8, 8, 60, 24);
+    dayView1 = new QPushButton(QStringLiteral("Day"), StatusPanel);
+    dayView1->setGeometry(72, 8, 60, 24);
+    DatePicker1 = new QDateEdit(StatusPanel);
+    DatePicker1->setObjectName(QStringLiteral("DatePicker1"));
+    CalendarPopup::prepare(DatePicker1);
+    DatePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    DatePicker1->setDateRange(QDate(2000, 1, 1), QDate(2999, 12, 31));
+    DatePicker1->setGeometry(140, 8, 230, 24);
+    DatePicker1->calendarWidget()->installEventFilter(this);
+    EntryText = new QLabel(StatusPanel);
+    EntryText->setObjectName(QStringLiteral("EntryText"));
+    EntryText->setWordWrap(true);
+    EntryText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    fill(EntryText, 0xFFFFFF);
+
+    CountText = new QLabel(QStringLiteral("0"), Client);
+    CountText->setObjectName(QStringLiteral("CountText"));
+    CountText->setAlignment(Qt::AlignCenter);
+    fill(CountText, 0xFFFFFF);
+
+    ScrollBox = new QScrollArea(Client);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(false);
+    fill(ScrollBox, windowColor);
+    ScrollContent = new QWidget;
+    fill(ScrollContent, windowColor);
+    ScrollBox->setWidget(ScrollContent);
+    ScrollBox->viewport()->installEventFilter(this);
+    fill(ScrollBox->viewport(), windowColor);
+
+    EmplRows = new TStripGrid(ScrollContent);
+    EmplRows->setObjectName(QStringLiteral("EmplRows"));
+    EmplRows->SetHorizontal(false);
+    EmplRows->SetLineColor(PlanPaint::color(gridLineColor));
+    RowGrid = new TRowGrid(ScrollContent);
+    RowGrid->setObjectName(QStringLiteral("RowGrid"));
+    RowGrid->SetUnits(36);
+    RowGrid->SetRowCount(10);
+    RowGrid->SetRowHeight(20);
+    RowGrid->SetRowLineWidth(8);
+    RowGrid->SetUnitWidth(15);
+    RowGrid->SetFrameWidth(1);
+    RowGrid->SetCellBorderWidth(5);
+    RowGrid->SetDefaultDrawing(false);
+    RowGrid->SetAltKeyInserts(true);
+    RowGrid->SetColor(PlanPaint::color(gridColor));
+    RowGrid->SetRowLineColor(PlanPaint::color(gridLineColor));
+    RowGrid->SetCursor(crArrow);
+    RowGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (QWidget** shape : {&Shape1, &Shape2, &Shape3, &Shape4}) {
+        *shape = new QWidget(ScrollContent);
+        fill(*shape, 0);
+    }
+    fill(Shape4, gridLineColor);
+
+    TimeLabels = new TStripGrid(Client);
+    TimeLabels->setObjectName(QStringLiteral("TimeLabels"));
+    TimeLabels->SetLineWidth(0);
+    TimeLabels->SetLineColor(PlanPaint::color(labelColor));
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(60000);
+}
+
+void TFmain1::buildMenus() {
+    auto item = [this](QMenu* menu, const char* caption, const QKeySequence& shortcut = {},
+                       bool enabled = false) {
+        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        action->setShortcut(shortcut);
+        action->setEnabled(enabled);
+        return action;
+    };
+    // The hidden commit and rollback items: the window calls them itself.
+    save1 = MainMenu->addAction(QStringLiteral("&Save"));
+    save1->setVisible(false);
+    save1->setEnabled(false);
+    abort1 = MainMenu->addAction(QStringLiteral("&Abort"));
+    abort1->setVisible(false);
+    abort1->setEnabled(false);
+
+    // The other windows are opened from here; those that are not there yet
+    // stay visible and disabled.
+    QMenu* file = MainMenu->addMenu(QStringLiteral("&File"));
+    archive1 = item(file, "&Archive");
+    codes1 = item(file, "&Codes...", {}, true);
+    options1 = item(file, "&Settings...", {}, true);
+    // The work lists of the day.
+    QMenu* current = MainMenu->addMenu(QStringLiteral("&Current"));
+    pending1 = item(current, "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L));
+    currentCreated1 = item(current, "&Created...", QKeySequence(Qt::CTRL | Qt::Key_G));
+    currentEntries1 = item(current, "&Entries...", QKeySequence(Qt::CTRL | Qt::Key_E));
+
+    QMenu* edit = MainMenu->addMenu(QStringLiteral("&Edit"));
+    entriesNew1 = item(edit, "&New", {}, true);
+    entriesNew1->setVisible(false); // the scheduling wizard's
+    entriesBlock1 = item(edit, "&Block", QKeySequence(Qt::CTRL | Qt::Key_B), true);
+    schedule1 = item(edit, "&Schedule...");
+    editCancel1 = item(edit, "&Cancel", QKeySequence(Qt::Key_Escape), true);
+    edit->addSeparator();
+    editDelete1 = item(edit, "&Delete", QKeySequence(Qt::CTRL | Qt::Key_D), true);
+    editSplit1 = item(edit, "&Split", QKeySequence(Qt::CTRL | Qt::Key_S), true);
+    editSetRange1 = item(edit, "Se&t Range...", QKeySequence(Qt::CTRL | Qt::Key_T), true);
+    editFindEmpty1 = item(edit, "&Find Empty...", QKeySequence(Qt::CTRL | Qt::Key_F), true);
+    editDeselectAll1 = item(edit, "Deselect &All", QKeySequence(Qt::CTRL | Qt::Key_A), true);
+    editDeselectChanged1 = item(edit, "Deselect &Red", QKeySequence(Qt::CTRL | Qt::Key_R), true);
+    entriesSelect1 = item(edit, "&Select", {}, true);
+    entriesSelect1->setVisible(false); // used after the archive
+    edit->addSeparator();
+    printEntries1 = item(edit, "&Print Entries...", QKeySequence(Qt::CTRL | Qt::Key_P), true);
+
+    viewMenu = MainMenu->addMenu(QStringLiteral("&View"));
+    viewWeek1 = item(viewMenu, "&Week/Day", QKeySequence(Qt::CTRL | Qt::Key_W), true);
+    viewWeek1->setCheckable(true);
+    viewVertical1 = item(viewMenu, "Vert&ical", QKeySequence(Qt::CTRL | Qt::Key_I), true);
+    viewVertical1->setCheckable(true);
+    viewCancelled1 = item(viewMenu, "&Cancelled", QKeySequence(Qt::CTRL | Qt::Key_C), true);
+    viewCancelled1->setCheckable(true);
+    viewRefresh1 = item(viewMenu, "&Refresh", QKeySequence(Qt::Key_F5), true);
+    viewSeparator = viewMenu->addSeparator();
+
+    QMenu* help = MainMenu->addMenu(QStringLiteral("&Help"));
+    index1 = item(help, "&Index...", QKeySequence(Qt::Key_F1), true);
+    debug1 = item(help, "&Debug", {}, true);
+    debug1->setCheckable(true);
+    about1 = item(help, "&About", {}, true);
+
+    // Browsing the selection from the menu bar, after a divider.
+    entriesDivider1 = MainMenu->addAction(QStringLiteral("|"));
+    entriesDivider1->setEnabled(false);
+    entriesFirst1 = MainMenu->addAction(QStringLiteral("|<"));
+    entriesFirst1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
+    entriesFirst1->setVisible(false);
+    entriesPrev1 = MainMenu->addAction(QStringLiteral("<<"));
+    entriesNext1 = MainMenu->addAction(QStringLiteral(">>"));
+    entriesNext1->setShortcut(QKeySequence(Qt::Key_F3));
+    entriesLast1 = MainMenu->addAction(QStringLiteral(">|"));
+    entriesLast1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+    entriesLast1->setVisible(false);
+
+    // The grid's popup menu.
+    PopupMenu = new QMenu(this);
+    popupBlock1 = item(PopupMenu, "&Block", {}, true);
+    popupSelectEntry1 = item(PopupMenu, "&Select", {}, true);
+    popupDelete1 = item(PopupMenu, "&Delete", {}, true);
+    popupSplit1 = item(PopupMenu, "&Split", {}, true);
+    popupSetRange1 = item(PopupMenu, "Se&t Range...", {}, true);
+    popupFindEmpty1 = item(PopupMenu, "&Find Empty", {}, true);
+    popupFindEmpty1->setVisible(false);
+    popupDeselectAll1 = item(PopupMenu, "Deselect &All", {}, true);
+    popupDeselectChanged1 = item(PopupMenu, "Deselect &Red", {}, true);
+    popupPrint1 = item(PopupMenu, "&Print Entries", {}, true);
+}
+
+void TFmain1::connectHandlers() {
+    using G = TRowGrid;
+    RowGrid->OnPaint = [this](G*) { RowGridPaint(); };
+    RowGrid->OnDrawRowLine = [this](G*, int row, QRect rect) { RowGridDrawRowLine(row, rect); };
+    RowGrid->OnDrawRowCell = [this](G*, RowCell rc, QRect rect) { RowGridDrawRowCell(rc, rect); };
+    RowGrid->OnDrawFocusRect = [this](G*, QRect rect) { RowGridDrawFocusRect(rect); };
+    RowGrid->OnClearRowCell = [this](G*, RowCell& rc, bool& can) { RowGridClearRowCell(rc, can); };
+    RowGrid->OnInsertRowCell = [this](G*, RowCell& rc, bool& can) {
+        RowGridInsertRowCell(rc, can);
+    };
+    RowGrid->OnRemoveRowCell = [this](G*, RowCell& rc, bool& can) {
+        RowGridRemoveRowCell(rc, can);
+    };
+    RowGrid->OnDragRowCell = [this](G*, RowCell& rc, TCellState state, bool copy, bool& can) {
+        RowGridDragRowCell(rc, state, copy, can);
+    };
+    RowGrid->OnDblClickRowCell = [this](G*, RowCell rc) {
+        guarded([&] { RowGridDblClickRowCell(rc); });
+    };
+    RowGrid->OnDblClick = [this](G*) {
+        guarded([this] { Edit->dblClick(QApplication::keyboardModifiers(), lastPress); });
+    };
+    RowGrid->OnMouseDown = [this](G*, Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+        guarded([&] { RowGridMouseDown(b, s, x, y); });
+    };
+    RowGrid->OnMouseMove = [this](G*, Qt::KeyboardModifiers shift, int x, int y) {
+        guarded([&] { RowGridMouseMove(shift, x, y); });
+    };
+    connect(RowGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { guarded([&] { RowGridContextPopup(pos); }); });
+
+    EmplRows->OnDrawCell = [this](QPainter& p, int index, const QRect& rect) {
+        EmplRowsDrawCell(p, index, rect);
+    };
+    EmplRows->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, QPoint pos) {
+        guarded([&] { EmplRowsMouseDown(b, s, pos); });
+    };
+    EmplRows->OnMouseMove = [this](Qt::KeyboardModifiers s, QPoint pos) {
+        guarded([&] { EmplRowsMouseMove(s, pos); });
+    };
+    EmplRows->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, QPoint pos) {
+        guarded([&] { EmplRowsMouseUp(b, s, pos); });
+    };
+    TimeLabels->OnDrawCell = [this](QPainter& p, int index, const QRect& rect) {
+        TimeLabelsDrawCell(p, index, rect);
+    };
+
+    auto on = [this](QAction* action, void (TFmain1::*handler)()) {
+        connect(action, &QAction::triggered, this,
+                [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    on(save1, &TFmain1::save1Click);
+    on(abort1, &TFmain1::abort1Click);
+    on(editCancel1, &TFmain1::editCancel1Click);
+    for (QAction* block : {entriesNew1, entriesBlock1, popupBlock1})
+        connect(block, &QAction::triggered, this,
+                [this, block] { guarded([&] { entriesNew1Click(block); }); });
+    on(popupSelectEntry1, &TFmain1::popupSelectEntry1Click);
+    on(schedule1, &TFmain1::schedule1Click);
+    on(entriesSelect1, &TFmain1::entriesSelect1Click);
+    for (QAction* action : {editDelete1, popupDelete1})
+        on(action, &TFmain1::editDelete1Click);
+    for (QAction* action : {editSplit1, popupSplit1})
+        on(action, &TFmain1::editSplit1Click);
+    for (QAction* action : {editSetRange1, popupSetRange1})
+        on(action, &TFmain1::editSetRange1Click);
+    for (QAction* action : {editFindEmpty1, popupFindEmpty1})
+        on(action, &TFmain1::editFindEmpty1Click);
+    for (QAction* action : {printEntries1, popupPrint1})
+        on(action, &TFmain1::editPrint1Click);
+    for (QAction* action : {editDeselectAll1, popupDeselectAll1})
+        on(action, &TFmain1::editDeselectAll1Click);
+    for (QAction* action : {editDeselectChanged1, popupDeselectChanged1})
+        on(action, &TFmain1::editDeselectChanged1Click);
+    on(entriesFirst1, &TFmain1::entriesFirst1Click);
+    on(entriesPrev1, &TFmain1::entriesPrev1Click);
+    on(entriesNext1, &TFmain1::entriesNext1Click);
+    on(entriesLast1, &TFmain1::entriesLast1Click);
+    // The hidden first and last items keep their shortcuts.
+    auto hiddenShortcut = [this](QAction* hidden, void (TFmain1::*handler)()) {
+        auto* shortcut = new QShortcut(hidden->shortcut(), this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    hiddenShortcut(entriesFirst1, &TFmain1::entriesFirst1Click);
+    hiddenShortcut(entriesLast1, &TFmain1::entriesLast1Click);
+    on(viewWeek1, &TFmain1::viewWeek1Click);
+    on(viewVertical1, &TFmain1::viewVertical1Click);
+    on(viewCancelled1, &TFmain1::viewCancelled1Click);
+    on(viewRefresh1, &TFmain1::viewRefresh1Click);
+    on(options1, &TFmain1::options1Click);
+    on(codes1, &TFmain1::codes1Click);
+    on(index1, &TFmain1::index1Click);
+    on(debug1, &TFmain1::debugClick);
+    on(about1, &TFmain1::aboutClick);
+    connect(weekView1, &QPushButton::clicked, this,
+            [this] { guarded([this] { weekView1Click(); }); });
+    connect(dayView1, &QPushButton::clicked, this,
+            [this] { guarded([this] { dayView1Click(); }); });
+    connect(DatePicker1, &QDateEdit::dateChanged, this,
+            [this] { guarded([this] { DatePicker1Change(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+    connect(ScrollBox->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeTimeLabels(); });
+    connect(ScrollBox->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeTimeLabels(); });
+}
+
+void TFmain1::gridEvent(bool& answer, const std::function<void()>& handler) {
+    ++gridEventDepth;
+    try {
+        handler();
+    } catch (...) {
+        answer = false;
+        // The grid completes its gesture first (a refused swap frees the
+        // dropped cell and carries the other one); then the message shows.
+        QTimer::singleShot(0, this, [this, error = std::current_exception()] {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                Exceptions::handleCurrentException(this);
+            }
+        });
+    }
+    --gridEventDepth;
+}
+
+void TFmain1::infoBox(int messageId) {
+    QWidget* owner = QApplication::activeModalWidget();
+    QMessageBox::information(owner ? owner : this, qs(loadStr(82)), qs(loadStr(messageId)));
+}
+
+bool TFmain1::askYesNo(int messageId) {
+    QWidget* owner = QApplication::activeModalWidget();
+    return QMessageBox::question(owner ? owner : this, qs(loadStr(82)), qs(loadStr(messageId)),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+// ---------------------------------------------------------------- schedule and view
+
+int TFmain1::shownPerDay() const {
+    return std::max(0, currentSchedule.DAY_STOP - currentSchedule.DAY_START);
+}
+
+int TFmain1::unitsPerLabel() const {
+    return std::max(1, static_cast<int>(config.unitsPerLabel));
+}
+
+int TFmain1::viewDays() const {
+    return std::max(1, static_cast<int>(config.days));
+}
+
+bool TFmain1::verticalView() const {
+    return RowGrid->VerticalRows();
+}
+
+void TFmain1::Refresh() {
+    TRACE_METHOD("TFmain1", "Refresh");
+    if (!connected())
+        return;
+    // 1. The schedules the user may see, and the current one even when hidden.
+    schedules.clear();
+    TFbase1::addSchedule(scheduleQuery);
+    const std::string id = currentSchedule.SCHEDULE_ID;
+    if (!id.empty() && TFbase1::indexOfSchedule(id) == static_cast<int>(schedules.size()))
+        TFbase1::addSchedule(scheduleQuery, id);
+    // 2. The current schedule.
+    chooseSchedule();
+    rebuildScheduleMenu();
+    // 3. Title.
+    setWindowTitle(qs(versionText() + " - [" + Connection->userName() + "] " + loadStr(37) + ": " +
+                      currentSchedule.SCHEDULE_NAME));
+    EntryText->clear();
+    // 4. The options of the schedule, 5. fonts, 6. filter.
+    applyOptions();
+    entryFont = configFont(config);
+    entryFontColor = colorFromValue(config.fontColor);
+    RowGrid->setFont(entryFont);
+    EmplRows->setFont(entryFont);
+    EmplRows->SetLineWidth(RowGrid->RowLineWidth());
+    filter = config.filter;
+    // 7. Units, 8. date limits, 9. the date.
+    applyUnits();
+    setDateLimits();
+    setCurrentDate(snapToWeek(D, D));
+    // 10. An empty database gets its first schedule.
+    if (beingShown && currentSchedule.SCHEDULE_ID.empty())
+        firstRun();
+}
+
+void TFmain1::chooseSchedule() {
+    int index = TFbase1::indexOfSchedule(currentSchedule.SCHEDULE_ID);
+    if (index == static_cast<int>(schedules.size())) {
+        if (schedules.empty())
+            schedules.push_back(FirstRun::builtInSchedule());
+        index = 0;
+    }
+    currentSchedule = schedules[static_cast<std::size_t>(index)];
+}
+
+void TFmain1::rebuildScheduleMenu() {
+    for (QAction* action : scheduleItems) {
+        viewMenu->removeAction(action);
+        action->deleteLater();
+    }
+    scheduleItems.clear();
+    for (std::size_t i = 0; i < schedules.size(); ++i) {
+        QAction* action = viewMenu->addAction(qs(schedules[i].SCHEDULE_NAME));
+        action->setCheckable(true);
+        action->setChecked(schedules[i].SCHEDULE_ID == currentSchedule.SCHEDULE_ID);
+        // Ctrl+1, Ctrl+2, ... in list order; after Ctrl+9 the key codes run on
+        // (Ctrl+:, Ctrl+;, ...).
+        const int key = Qt::Key_1 + static_cast<int>(i);
+        if (key <= Qt::Key_AsciiTilde)
+            action->setShortcut(
+                QKeySequence(QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(key))));
+        const int index = static_cast<int>(i);
+        connect(action, &QAction::triggered, this,
+                [this, index] { guarded([&] { scheduleItemClick(index); }); });
+        scheduleItems.push_back(action);
+    }
+}
+
+void TFmain1::applyOptions() {
+    const std::string id = currentSchedule.SCHEDULE_ID;
+    if (!beingShown && id == configScheduleId())
+        return;
+    if (Foptions1 && Foptions1->isVisible()) {
+        infoBox(12);
+        Foptions1->close();
+    }
+    openConfig(id);
+    if (id.empty() && !beingShown)
+        return;
+    viewCancelled1->setChecked(config.cancelled);
+    viewWeek1->setChecked(config.week);
+    viewVertical1->setChecked(config.vertical);
+    viewMode = config.week ? 1 : 0;
+    RowGrid->SetVerticalRows(config.vertical);
+    if (config.vertical)
+        setVertical();
+    else
+        setHorizontal();
+}
+
+void TFmain1::applyUnits() {
+    const int s = shownPerDay();
+    const int perLabel = unitsPerLabel();
+    if (!weekView()) {
+        if (s > 0)
+            RowGrid->SetUnits(s);
+        TimeLabels->SetCellCount((s + perLabel - 1) / perLabel);
+    } else {
+        if (viewDays() * s > 0)
+            RowGrid->SetUnits(viewDays() * s);
+        TimeLabels->SetCellCount(viewDays());
+    }
+}
+
+void TFmain1::setDateLimits() {
+    firstVisibleDate = DateTime::encodeDate(2000, 1, 1);
+    lastVisibleDate = DateTime::encodeDate(2999, 12, 31);
+    const TDateTime first = snapToWeek(firstVisibleDate, firstVisibleDate - 1);
+    const TDateTime last = snapToWeek(lastVisibleDate, lastVisibleDate + 1);
+    firstVisibleDate = first;
+    lastVisibleDate = last;
+}
+
+void TFmain1::scheduleItemClick(int index) {
+    // Not while a range is marked or a cell resized by its border.
+    const TDragState state = RowGrid->DragState();
+    if (state == dsRange ||
+        (state == dsMove && RowGrid->HitState() != csInside && RowGrid->HitState() != csEmpty))
+        return;
+    if (index < 0 || index >= static_cast<int>(schedules.size()))
+        return;
+    for (std::size_t i = 0; i < scheduleItems.size(); ++i)
+        scheduleItems[i]->setChecked(static_cast<int>(i) == index);
+    const Schedule& chosen = schedules[static_cast<std::size_t>(index)];
+    if (chosen.SCHEDULE_ID == currentSchedule.SCHEDULE_ID)
+        return;
+    currentSchedule = chosen;
+    Refresh();
+}
+
+void TFmain1::setCurrentDate(TDateTime date) {
+    TRACE_METHOD("TFmain1", "setCurrentDate");
+    D = date;
+    const int s = shownPerDay();
+    if (weekView() && s > 0) {
+        // The last day the plan can show stays the last shown day.
+        prepareFill();
+        try {
+            const int last = Cells->units.dateToUnit(
+                true, lastVisibleDate + static_cast<double>(currentSchedule.DAY_START) /
+                                            std::max(1, currentSchedule.DAY_UNITS));
+            if (last < (viewDays() - 1) * s) {
+                D = lastVisibleDate;
+                for (int k = 1; k < viewDays(); ++k)
+                    D = snapToWeek(D - 1, D);
+            }
+        } catch (const UserException&) {
+            // The limit is not in this view at all.
+        }
+    }
+    {
+        const QSignalBlocker block(DatePicker1);
+        DatePicker1->setDate(DateTime::toQDate(D));
+    }
+    if (calendarOpen()) {
+        DatePicker1->calendarWidget()->setSelectedDate(DateTime::toQDate(D));
+        return;
+    }
+    refreshGrid();
+    moveDragCellWithDate(previousD);
+    previousD = D;
+}
+
+void TFmain1::prepareFill() {
+    const Schedule& s = currentSchedule;
+    Cells->units = UnitMap({s.WEEK_START, s.WEEK_STOP, s.DAY_START, s.DAY_STOP, s.DAY_UNITS}, D,
+                           firstVisibleDate, lastVisibleDate);
+    Cells->lastUnit = (weekView() ? viewDays() * shownPerDay() : shownPerDay()) - 1;
+    Cells->showCancelled = viewCancelled1->isChecked();
+    Cells->scheduleFilter = filter;
+    Cells->selectAfterArchive = selectAfterArchive;
+}
+
+void TFmain1::refreshGrid() {
+    TRACE_METHOD("TFmain1", "refreshGrid");
+    // A refresh is never entered twice (the timer may fire while a message
+    // box of the running one is shown).
+    if (busyRefreshing)
+        return;
+    FlagScope busy(busyRefreshing);
+    try {
+        const int h = ScrollBox->horizontalScrollBar()->value();
+        const int v = ScrollBox->verticalScrollBar()->value();
+        prepareFill();
+        Cells->fillGrid();
+        RowGrid->update();
+        showCount();
+        if (!Cells->partialRefresh) {
+            EmplRows->SetCellCount(static_cast<int>(employees.size()));
+            setSize();
+            ScrollBox->horizontalScrollBar()->setValue(h);
+            ScrollBox->verticalScrollBar()->setValue(v);
+            writeTimeLabels();
+        }
+        EmplRows->update();
+    } catch (...) {
+        rethrowPrefixed();
+    }
+}
+
+void TFmain1::showCount() {
+    CountText->setText(QString::number(Cells->selection.count()));
+}
+
+void TFmain1::writeTimeLabels() {
+    labelTexts.clear();
+    const int s = shownPerDay();
+    if (!weekView()) {
+        for (int u = 0; u < s; u += unitsPerLabel())
+            labelTexts << qs(DateTime::formatDateTime("h':'mm", Cells->units.unitToDate(u, false)));
+    } else {
+        for (int k = 0; k < viewDays(); ++k)
+            labelTexts << qs(
+                DateTime::formatDateTime("ddd','d", Cells->units.unitToDate(k * s, false)));
+    }
+    TimeLabels->update();
+}
+
+// ---------------------------------------------------------------- layout
+
+void TFmain1::setHorizontal() {
+    ScrollBox->horizontalScrollBar()->setValue(0);
+    ScrollBox->verticalScrollBar()->setValue(0);
+    EmplRows->SetHorizontal(false);
+    TimeLabels->SetHorizontal(true);
+    FormResize();
+}
+
+void TFmain1::setVertical() {
+    ScrollBox->horizontalScrollBar()->setValue(0);
+    ScrollBox->verticalScrollBar()->setValue(0);
+    EmplRows->SetHorizontal(true);
+    TimeLabels->SetHorizontal(false);
+    FormResize();
+}
+
+void TFmain1::FormResize() {
+    const int w = Client->width();
+    const int h = Client->height();
+    StatusPanel->setGeometry(0, 0, w, statusHeight);
+    EntryText->setGeometry(380, 2, std::max(0, w - 388), statusHeight - 4);
+    if (verticalView()) {
+        ScrollBox->setGeometry(50, statusHeight + 2, std::max(0, w - 56),
+                               std::max(0, h - statusHeight - 2));
+        CountText->setGeometry(2, statusHeight + 2, 46, columnHeight);
+    } else {
+        ScrollBox->setGeometry(8, statusHeight + 22, std::max(0, w - 8),
+                               std::max(0, h - statusHeight - 22));
+        CountText->setGeometry(8, statusHeight + 2, columnWidth, labelHeight - 2);
+    }
+    setSize();
+}
+
+void TFmain1::setSize() {
+    const bool vertical = verticalView();
+    const int f = RowGrid->FrameWidth();
+    const int l = RowGrid->RowLineWidth();
+    const int rows = std::max(1, static_cast<int>(config.rows));
+    const int count = RowGrid->GetRowCount();
+    const QSize box = ScrollBox->size();
+    const int column = vertical ? columnHeight : columnWidth;
+
+    // 1. Rows: the configured number fills the box.
+    const int rowAxis = vertical ? box.width() : box.height();
+    const int rowHeight = (rowAxis - 2 * f - l * (rows + 1)) / rows;
+    if (rowHeight >= 0)
+        RowGrid->SetRowHeight(rowHeight);
+    // 2. The grid's length along the rows and the employee column.
+    const int rowLength = RowGrid->RowHeight() * count + l * (count + 1) + 2 * f;
+    EmplRows->SetCellSize(RowGrid->RowHeight());
+    EmplRows->SetLineWidth(l);
+    const int columnLength = std::max(0, rowLength - 2 * f - l);
+    // 3. Units: the free length along the units, less a scroll bar when rows scroll.
+    const int scrollBar =
+        count > rows ? ScrollBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int unitAxis = (vertical ? box.height() : box.width()) - scrollBar;
+    const int free = unitAxis - column - f;
+    const int units = std::max(1, RowGrid->Units());
+    const int unitWidth = (free - 2 * f) / units;
+    if (unitWidth > 0)
+        RowGrid->SetUnitWidth(unitWidth);
+    // 4. The grid's length along the units and the labels.
+    const int unitLength = RowGrid->UnitWidth() * RowGrid->Units() + 2 * f;
+    const int perLabel = weekView() ? shownPerDay() : unitsPerLabel();
+    TimeLabels->SetCellSize(RowGrid->UnitWidth() * std::max(1, perLabel));
+
+    // Employee column, its frame and the grid inside the scroll box.
+    const int offset = f + column; // the grid starts after the column and its outer frame
+    if (vertical) {
+        EmplRows->setGeometry(f + l, f, columnLength, column);
+        Shape1->setGeometry(0, 0, f, offset);             // left edge
+        Shape4->setGeometry(f, f, l, column);             // the first row line
+        Shape2->setGeometry(0, 0, rowLength, f);          // top edge
+        Shape3->setGeometry(rowLength - f, 0, f, offset); // right edge
+        RowGrid->setGeometry(0, offset, rowLength, unitLength);
+        ScrollContent->resize(rowLength, offset + unitLength);
+        TimeLabels->resize(labelWidth, unitLength - 2 * f + 2);
+    } else {
+        EmplRows->setGeometry(f, f + l, column, columnLength);
+        Shape1->setGeometry(0, 0, offset, f);             // top edge
+        Shape4->setGeometry(f, f, column, l);             // the first row line
+        Shape2->setGeometry(0, 0, f, rowLength);          // left edge
+        Shape3->setGeometry(0, rowLength - f, offset, f); // bottom edge
+        RowGrid->setGeometry(offset, 0, unitLength, rowLength);
+        ScrollContent->resize(offset + unitLength, rowLength);
+        TimeLabels->resize(unitLength - 2 * f + 2, labelHeight);
+    }
+    placeTimeLabels();
+}
+
+void TFmain1::placeTimeLabels() {
+    const int f = RowGrid->FrameWidth();
+    const QPoint content = ScrollContent->pos(); // moves with the scroll bars
+    if (verticalView()) {
+        const int top = ScrollBox->y() + content.y() + RowGrid->y() + f - 1;
+        TimeLabels->move(ScrollBox->x() - labelWidth + 1, top);
+    } else {
+        const int left = ScrollBox->x() + content.x() + RowGrid->x() + f - 1;
+        TimeLabels->move(left, ScrollBox->y() - labelHeight + 1);
+    }
+    // Labels scrolled under the status panel stay out of sight.
+    TimeLabels->lower();
+    StatusPanel->raise();
+}
+
+// ---------------------------------------------------------------- view commands
+
+void TFmain1::dayView1Click() {
+    viewWeek1->setChecked(false);
+    viewWeek1Click();
+    DatePicker1->setFocus();
+}
+
+void TFmain1::weekView1Click() {
+    viewWeek1->setChecked(true);
+    viewWeek1Click();
+    DatePicker1->setFocus();
+}
+
+void TFmain1::viewWeek1Click() {
+    const int mode = viewWeek1->isChecked() ? 1 : 0;
+    if (mode == viewMode)
+        return;
+    viewMode = mode;
+    Refresh();
+}
+
+void TFmain1::viewVertical1Click() {
+    RowGrid->SetVerticalRows(viewVertical1->isChecked());
+    if (viewVertical1->isChecked())
+        setVertical();
+    else
+        setHorizontal();
+    Refresh();
+}
+
+void TFmain1::viewCancelled1Click() {
+    refreshGrid();
+}
+
+void TFmain1::viewRefresh1Click() {
+    if (!changed)
+        commit();
+    refreshGrid();
+}
+
+void TFmain1::save1Click() {
+    if (RowGrid->DragState() == dsIdle)
+        commit();
+}
+
+void TFmain1::abort1Click() {
+    rollback();
+}
+
+void TFmain1::editCancel1Click() {
+    if (changed)
+        abort1Click();
+    else
+        cancelDrag();
+}
+
+void TFmain1::rollback() {
+    TRACE_METHOD("TFmain1", "rollback");
+    TFbase1::rollback();
+    if (!Edit)
+        return;
+    Edit->rereadSelection();
+    if (gridEventDepth > 0)
+        // The grid finishes the event it is in first.
+        QTimer::singleShot(0, this, [this] { cancelDrag(); });
+    else
+        cancelDrag();
+    Refresh();
+}
+
+void TFmain1::cancelDrag() {
+    if (RowGrid->DragState() == dsIdle)
+        return;
+    if (RowGrid->FocusRectDrawn())
+        RowGrid->drawFocusRect(RowGrid->FocusRect());
+    const TDragState state = RowGrid->DragState();
+    if ((state == dsMove || state == dsCopy) && RowGrid->HitState() == csInside) {
+        // The carried cell is off its row: its payload goes now.
+        RowCell carried = RowGrid->DragCell();
+        bool answer = true;
+        RowGridClearRowCell(carried, answer);
+    }
+    RowGrid->doClearDragState();
+    RowGrid->update();
+}
+
+// ---------------------------------------------------------------- editing commands
+
+void TFmain1::entriesNew1Click(QObject*) {
+    // Nothing is written while a gesture carries a change of its own.
+    if (RowGrid->DragState() != dsIdle)
+        return;
+    Edit->entriesNew(schedulingMode, locateAppId);
+}
+
+void TFmain1::popupSelectEntry1Click() {
+    RowCell rowCell;
+    if (RowGrid->DragState() == dsIdle && Edit->cellAt(lastPress, rowCell))
+        toggleRowCell(rowCell);
+}
+
+void TFmain1::schedule1Click() {
+    if (RowGrid->DragState() != dsIdle)
+        return;
+    TFbase1* wizard = TFbase1::findForm("Fschedule1");
+    if (!wizard)
+        return;
+    int result = mrNone;
+    {
+        FlagScope scheduling(schedulingMode);
+        result = wizard->exec();
+    }
+    if (result != mrAbort)
+        save1Click();
+}
+
+void TFmain1::toggleRowCell(RowCell& rowCell) {
+    Edit->toggleRowCell(rowCell);
+}
+
+void TFmain1::select(Cell& cell) {
+    Edit->select(cell);
+}
+
+void TFmain1::editDelete1Click() {
+    if (RowGrid->DragState() == dsIdle)
+        Commands->editDelete();
+}
+
+void TFmain1::editSplit1Click() {
+    if (RowGrid->DragState() == dsIdle)
+        Commands->editSplit();
+}
+
+void TFmain1::editSetRange1Click() {
+    if (!Frange1)
+        return;
+    TDateTime from = 0;
+    TDateTime until = 0;
+    Commands->initialRange(from, until);
+    Frange1->setSpan(from, until);
+    Frange1->SelectBox->SetChecked(false);
+    from = Cells->rangeStart;
+    until = Cells->rangeEnd;
+    std::vector<std::string> chosen;
+    if (Frange1->view(from, until, chosen, 1, 1) != mrOk)
+        return;
+    Commands->setRange(from, until, chosen, Frange1->countValue(), Frange1->totalValue());
+}
+
+void TFmain1::editFindEmpty1Click() {
+    if (!Ffind1)
+        return;
+    Ffind1->SelectBox->SetChecked(true);
+    Ffind1->setSpan(Cells->rangeStart, Cells->rangeEnd);
+    TDateTime from = Cells->rangeStart;
+    TDateTime until = Cells->rangeEnd;
+    std::vector<std::string> chosen;
+    if (Ffind1->view(from, until, chosen, 1, 1) != mrOk)
+        return;
+    Commands->findEmpty(from, until, chosen, Ffind1->countValue(), Ffind1->totalValue());
+}
+
+void TFmain1::editPrint1Click() {
+    if (!Fprint1)
+        return;
+    // Every employee starts checked; in week view the days are always printed.
+    Fprint1->SelectBox->SetChecked(true);
+    Fprint1->PrintBox->SetChecked(weekView() || config.printDays);
+    Fprint1->PrintBox->setEnabled(!weekView());
+    Fprint1->setSpan(Cells->rangeStart, Cells->rangeEnd);
+    TDateTime from = Cells->rangeStart;
+    TDateTime until = Cells->rangeEnd;
+    std::vector<std::string> chosen;
+    if (Fprint1->view(from, until, chosen, config.copies, 1) != mrOk)
+        return;
+    const PlanPrintChoices choices{chosen, Fprint1->totalValue(), Fprint1->PrintBox->isChecked()};
+    PlanPrint::print(*this,
+                     PlanPrint::viewOf(*RowGrid, employees, currentSchedule, Cells->rangeStart,
+                                       Cells->rangeEnd, weekView()),
+                     choices);
+}
+
+void TFmain1::editDeselectAll1Click() {
+    deselectAll(false);
+}
+
+void TFmain1::editDeselectChanged1Click() {
+    deselectAll(true);
+}
+
+void TFmain1::deselectAll(bool onlyRed) {
+    Edit->deselectAll(onlyRed);
+}
+
+void TFmain1::entriesSelect1Click() {
+    Commands->selectAppointment(locateAppId);
+}
+
+void TFmain1::browseSelection(int direction) {
+    Commands->browseSelection(direction);
+}
+
+void TFmain1::entriesFirst1Click() {
+    browseSelection(0);
+}
+
+void TFmain1::entriesLast1Click() {
+    browseSelection(1);
+}
+
+void TFmain1::entriesNext1Click() {
+    browseSelection(2);
+}
+
+void TFmain1::entriesPrev1Click() {
+    browseSelection(3);
+}
+
+void TFmain1::showSchedule(const std::string& scheduleId) {
+    const int index = TFbase1::indexOfSchedule(scheduleId);
+    if (index == static_cast<int>(schedules.size()))
+        return;
+    currentSchedule = schedules[static_cast<std::size_t>(index)];
+    Refresh();
+}
+
+// ---------------------------------------------------------------- date navigation
+
+bool TFmain1::calendarOpen() const {
+    return CalendarPopup::isOpen(DatePicker1);
+}
+
+void TFmain1::openCalendar() {
+    CalendarPopup::open(DatePicker1);
+}
+
+void TFmain1::moveDate(TDateTime date) {
+    const TDateTime snapped = snapToWeek(date, D);
+    setCurrentDate(snapped);
+}
+
+void TFmain1::stepDays(int shownDays) {
+    TDateTime date = D;
+    for (int k = 0; k < std::abs(shownDays); ++k)
+        date = snapToWeek(date + (shownDays < 0 ? -1 : 1), date);
+    setCurrentDate(date);
+}
+
+void TFmain1::scrollRows(int pages) {
+    const int rows = std::max(1, static_cast<int>(config.rows));
+    const int pitch = RowGrid->RowHeight() + RowGrid->RowLineWidth();
+    QScrollBar* bar =
+        verticalView() ? ScrollBox->horizontalScrollBar() : ScrollBox->verticalScrollBar();
+    bar->setValue(bar->value() + pages * (rows - 1) * pitch);
+}
+
+void TFmain1::DatePicker1Change() {
+    const TDateTime picked = DateTime::fromQDate(DatePicker1->date());
+    if (calendarOpen())
+        return; // the choice counts when the calendar closes
+    if (toMinutes(picked) != toMinutes(D))
+        setCurrentDate(snapToWeek(picked, D));
+}
+
+void TFmain1::DatePicker1CloseUp() {
+    const TDateTime picked = DateTime::fromQDate(DatePicker1->date());
+    if (toMinutes(picked) != toMinutes(D))
+        D = snapToWeek(picked, D);
+    if (toMinutes(D) != toMinutes(previousD))
+        setCurrentDate(D);
+}
+
+void TFmain1::DatePicker1DropDown() {
+    CalendarPopup::fitToContents(DatePicker1);
+}
+
+bool TFmain1::FormKeyPress(QKeyEvent* event) {
+    return FormKeyDown(event);
+}
+
+bool TFmain1::FormKeyDown(QKeyEvent* event) {
+    if (!isEnabled() || calendarOpen())
+        return false;
+    const bool vertical = verticalView();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    try {
+        switch (event->key()) {
+        case Qt::Key_PageUp:
+            if (!plain)
+                return false;
+            vertical ? stepDays(weekView() ? -viewDays() : -1) : scrollRows(-1);
+            return true;
+        case Qt::Key_PageDown:
+            if (!plain)
+                return false;
+            vertical ? stepDays(weekView() ? viewDays() : 1) : scrollRows(1);
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            if (!plain)
+                return false;
+            const int step = event->key() == Qt::Key_Left    ? -1
+                             : event->key() == Qt::Key_Right ? 1
+                             : event->key() == Qt::Key_Up    ? -7
+                                                             : 7;
+            moveDate(D + step);
+            return true;
+        }
+        case Qt::Key_Home: {
+            if (!plain)
+                return false;
+            const TDateTime today = snapToWeek(DateTime::date(), D);
+            if (toMinutes(today) != toMinutes(D))
+                setCurrentDate(today);
+            return true;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Enter opens the calendar of the date picker when it has the focus.
+            if (DatePicker1->hasFocus())
+                openCalendar();
+            return true;
+        case Qt::Key_F1:
+            index1Click();
+            return true;
+        case Qt::Key_Menu:
+            if (RowGrid->DragState() == dsIdle)
+                PopupMenu->popup(RowGrid->mapToGlobal(QPoint(0, 0)));
+            return true;
+        case Qt::Key_Escape:
+            editCancel1Click();
+            return true;
+        default:
+            return false;
+        }
+    } catch (...) {
+        Exceptions::handleCurrentException(this);
+        return true;
+    }
+}
+
+void TFmain1::FormMouseWheelUp() {
+    if (verticalView())
+        moveDate(D - 1);
+    else
+        scrollRows(-1);
+}
+
+void TFmain1::FormMouseWheelDown() {
+    if (verticalView())
+        moveDate(D + 1);
+    else
+        scrollRows(1);
+}
+
+void TFmain1::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta != 0)
+        guarded([&] { delta > 0 ? FormMouseWheelUp() : FormMouseWheelDown(); });
+    event->accept();
+}
+
+bool TFmain1::eventFilter(QObject* watched, QEvent* event) {
+    // Events may come while the components are still being made.
+    if (!ScrollBox || !DatePicker1 || !Cells)
+        return TFbase1::eventFilter(watched, event);
+    if (watched == Client && event->type() == QEvent::Resize) {
+        guarded([this] { FormResize(); });
+    } else if (watched == ScrollBox->viewport() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    } else if (watched == DatePicker1->calendarWidget()) {
+        if (event->type() == QEvent::Show)
+            guarded([this] { DatePicker1DropDown(); });
+        else if (event->type() == QEvent::Hide)
+            QTimer::singleShot(0, this, [this] { guarded([this] { DatePicker1CloseUp(); }); });
+    }
+    return TFbase1::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- timer
+
+void TFmain1::Timer1Timer() {
+    if (!database || !database->connected() || !connected())
+        return;
+    if (!isEnabled() || !config.autoRefresh || RowGrid->DragState() != dsIdle || busyRefreshing)
+        return;
+    if (isActiveWindow())
+        refreshGrid();
+    else
+        refreshForms();
+}
+
+// ---------------------------------------------------------------- grid events
+
+void TFmain1::RowGridPaint() {
+    TRACE_METHOD("TFmain1", "RowGridPaint");
+}
+
+void TFmain1::RowGridDrawRowLine(int, QRect rect) {
+    QPainter* painter = RowGrid->Canvas();
+    if (!painter)
+        return;
+    PlanPaint::RowLineView view;
+    view.units = RowGrid->Units();
+    view.unitWidth = RowGrid->UnitWidth();
+    view.frameWidth = RowGrid->FrameWidth();
+    view.rowLineWidth = RowGrid->RowLineWidth();
+    view.rowHeight = RowGrid->RowHeight();
+    view.shownPerDay = shownPerDay();
+    view.unitsPerLabel = unitsPerLabel();
+    view.week = weekView();
+    view.vertical = verticalView();
+    view.rowLineColor = RowGrid->RowLineColor();
+    PlanPaint::drawRowLine(*painter, rect, view);
+}
+
+void TFmain1::RowGridDrawRowCell(RowCell rowCell, QRect rect) {
+    QPainter* painter = RowGrid->Canvas();
+    const Cell* cell = PlanCells::cellOf(rowCell);
+    if (!painter || !cell)
+        return;
+    // Rows scrolled out of the box are not drawn.
+    const QRect visible = RowGrid->visibleRegion().boundingRect();
+    if (!visible.isEmpty() && !rect.intersects(visible))
+        return;
+    PlanPaint::CellView view;
+    view.frameWidth = RowGrid->FrameWidth();
+    view.cellFrameWidth = RowGrid->CellFrameWidth();
+    view.clientLength = RowGrid->Units() * RowGrid->UnitWidth();
+    view.vertical = verticalView();
+    view.alternate = config.alternate;
+    view.cityFirst = config.info;
+    view.font = entryFont;
+    view.fontColor = entryFontColor;
+    PlanPaint::drawCell(*painter, rect, *cell, view);
+}
+
+void TFmain1::RowGridDrawFocusRect(QRect rect) {
+    QPainter* painter = RowGrid->Canvas();
+    if (!painter)
+        return;
+    painter->save();
+    painter->setPen(QPen(Qt::black, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
+void TFmain1::RowGridClearRowCell(RowCell& rowCell, bool& canClear) {
+    Cells->clearRowCell(rowCell, canClear);
+}
+
+void TFmain1::RowGridInsertRowCell(RowCell& rowCell, bool& canInsert) {
+    gridEvent(canInsert, [&] { Edit->insertRowCell(rowCell, canInsert); });
+}
+
+void TFmain1::RowGridRemoveRowCell(RowCell& rowCell, bool& canRemove) {
+    gridEvent(canRemove, [&] { Edit->removeRowCell(rowCell, canRemove); });
+}
+
+void TFmain1::RowGridDragRowCell(RowCell& rowCell, TCellState state, bool isCopy, bool& canDrag) {
+    gridEvent(canDrag, [&] {
+        Edit->dragRowCell(rowCell, state, isCopy, canDrag);
+        // During a swap the carried cell's text shows.
+        if (canDrag && Edit->moveInProgress)
+            if (const Cell* cell = PlanCells::cellOf(rowCell))
+                EntryText->setText(qs(infoText(*cell)));
+    });
+}
+
+void TFmain1::RowGridDblClickRowCell(RowCell rowCell) {
+    switch (Edit->dblClickRowCell(rowCell)) {
+    case PlanEdit::DoubleClick::OpenAppointment: {
+        // The archive is opened on this appointment.
+        const Cell* cell = PlanCells::cellOf(rowCell);
+        locatePersonId = cell->data.PERSONAL_ID;
+        locateAppId = cell->entry.APP_ID;
+        locateDocId.clear();
+        break;
+    }
+    case PlanEdit::DoubleClick::Schedule:
+        schedule1Click();
+        break;
+    case PlanEdit::DoubleClick::Nothing:
+        break;
+    }
+}
+
+void TFmain1::RowGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    lastPress = QPoint(x, y);
+    Edit->mouseDown(button, shift, x, y);
+}
+
+void TFmain1::RowGridMouseMove(Qt::KeyboardModifiers, int x, int y) {
+    if (RowGrid->DragState() != dsIdle) {
+        QToolTip::hideText();
+        return;
+    }
+    TCellState state = csNone;
+    const RowCell rc = RowGrid->MouseToCell(x, y, state);
+    QString hint;
+    if (state != csNone && state != csEmpty) {
+        if (const Cell* cell = PlanCells::cellOf(rc)) {
+            EntryText->setText(qs(infoText(*cell)));
+            if (cell->Selected && !cell->Found && !cell->Changed)
+                hint = qs(loadStr(16));
+        }
+    }
+    if (hint != hintText) {
+        QToolTip::hideText();
+        hintText = hint;
+        RowGrid->setToolTip(hint);
+    }
+}
+
+void TFmain1::RowGridContextPopup(QPoint pos) {
+    if (RowGrid->DragState() != dsIdle)
+        return;
+    PopupMenu->popup(RowGrid->mapToGlobal(pos));
+}
+
+std::string TFmain1::infoText(const Cell& cell) const {
+    return ::infoText(cell, config.info);
+}
+
+int TFmain1::dragRowForFill() const {
+    const TDragState state = RowGrid->DragState();
+    const TCellState hit = RowGrid->HitState();
+    const bool border = state == dsMove && (hit == csLeftBorder || hit == csRightBorder);
+    return state == dsRange || border ? RowGrid->DragCell().Row : -1;
+}
+
+void TFmain1::moveDragRow(int row) {
+    RowCell cell = RowGrid->DragCell();
+    cell.Row = row;
+    RowGrid->SetDragCell(cell);
+}
+
+void TFmain1::moveDragCellWithDate(TDateTime previous) {
+    if (dragRowForFill() < 0 || toMinutes(previous) == toMinutes(D))
+        return;
+    int e = 0;
+    try {
+        e = Cells->units.dateToUnit(true,
+                                    previous + static_cast<double>(currentSchedule.DAY_START) /
+                                                   std::max(1, currentSchedule.DAY_UNITS));
+    } catch (const UserException&) {
+        return;
+    }
+    RowCell cell = RowGrid->DragCell();
+    if (RowGrid->DragState() == dsRange) {
+        cell.Start += e;
+    } else if (RowGrid->HitState() == csRightBorder) {
+        cell.Start += e;
+        cell.Units -= e;
+    } else {
+        cell.Units += e;
+    }
+    if (cell.Units < 0)
+        return;
+    RowGrid->SetDragCell(cell);
+    const QPoint at = RowGrid->mapFromGlobal(QCursor::pos());
+    RowGrid->MouseMove(QApplication::keyboardModifiers(), at.x(), at.y());
+}
+
+// ---------------------------------------------------------------- labels and employees
+
+void TFmain1::TimeLabelsDrawCell(QPainter& painter, int index, const QRect& rect) {
+    painter.fillRect(rect, PlanPaint::color(labelColor));
+    if (index < 0 || index >= labelTexts.size())
+        return;
+    painter.setPen(Qt::black);
+    // Labels wider than their cells are drawn smaller rather than cut, all
+    // in the same size.
+    QFont labelFont = font();
+    const QRect room = rect.adjusted(1, 0, -1, 0);
+    auto widest = [this](const QFont& f) {
+        int width = 0;
+        for (const QString& text : labelTexts)
+            width = std::max(width, QFontMetrics(f).horizontalAdvance(text));
+        return width;
+    };
+    while (labelFont.pointSize() > 6 && widest(labelFont) > room.width())
+        labelFont.setPointSize(labelFont.pointSize() - 1);
+    painter.setFont(labelFont);
+    int flags = Qt::AlignCenter;
+    if (!weekView())
+        flags =
+            verticalView() ? (Qt::AlignHCenter | Qt::AlignTop) : (Qt::AlignLeft | Qt::AlignVCenter);
+    painter.drawText(room, flags, labelTexts[index]);
+}
+
+void TFmain1::EmplRowsDrawCell(QPainter& painter, int index, const QRect& rect) {
+    if (index < 0 || index >= static_cast<int>(employees.size()))
+        return;
+    const Person& person = employees[static_cast<std::size_t>(index)];
+    // A person shown only for a selected cell stands out in red.
+    painter.fillRect(rect, person.isEmployee ? QColor(Qt::white) : PlanPaint::color(busyRed));
+    const bool busy = person.isEmployee && Cells->busy.count(person.PERSONAL_ID) > 0;
+    painter.setPen(busy ? PlanPaint::color(busyRed) : entryFontColor);
+    painter.setFont(entryFont);
+    painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     qs(person.LASTNAME));
+    if (reordering && index == targetRow) {
+        // The place the dragged employee will take.
+        QRect mark = rect;
+        const bool after = targetRow >= sourceRow;
+        if (EmplRows->Horizontal())
+            mark = after ? QRect(rect.right() - 1, rect.top(), 2, rect.height())
+                         : QRect(rect.left(), rect.top(), 2, rect.height());
+        else
+            mark = after ? QRect(rect.left(), rect.bottom() - 1, rect.width(), 2)
+                         : QRect(rect.left(), rect.top(), rect.width(), 2);
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(mark.adjusted(0, 0, -1, -1));
+    }
+}
+
+void TFmain1::EmplRowsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
+    if ((button != Qt::LeftButton && button != Qt::RightButton) || reordering)
+        return;
+    sourceRow = EmplRows->CellAt(pos);
+    pressed = true;
+}
+
+void TFmain1::EmplRowsMouseMove(Qt::KeyboardModifiers, QPoint pos) {
+    reordering = false;
+    const int index = EmplRows->CellAt(pos);
+    if (RowGrid->DragState() != dsIdle)
+        return;
+    if (pressed) {
+        reordering = index >= 0 && index != sourceRow && sourceRow >= 0;
+        targetRow = index;
+        EmplRows->update();
+    } else if (index >= 0 && index < static_cast<int>(employees.size())) {
+        const Person& person = employees[static_cast<std::size_t>(index)];
+        EntryText->setText(
+            qs(person.LASTNAME + " (" + person.TELEPHONE + "/" + person.TELEPHONE2 + ")"));
+    }
+}
+
+void TFmain1::EmplRowsMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+    pressed = false;
+    DatePicker1->setFocus();
+    if (!reordering) {
+        EmplRows->update();
+        return;
+    }
+    reordering = false;
+    const int count = static_cast<int>(employees.size());
+    if (sourceRow < 0 || sourceRow >= count || targetRow < 0 || targetRow >= count)
+        return;
+    const std::string source = employees[static_cast<std::size_t>(sourceRow)].PERSONAL_ID;
+    const std::string target = employees[static_cast<std::size_t>(targetRow)].PERSONAL_ID;
+    const std::string schedule = currentSchedule.SCHEDULE_ID;
+    if (!schedule.empty()) {
+        rollbackRule([&] {
+            // Two workstations reordering one schedule take turns.
+            Connection->lockKey("schedule", schedule);
+            EmployeeOrder::moveEmployee(employeeQuery, schedule, source, target);
+            setChanged(true);
+        });
+    }
+    save1Click();
+    refreshGrid();
+}
+
+// ---------------------------------------------------------------- first run and help
+
+void TFmain1::firstRun() {
+    TRACE_METHOD("TFmain1", "firstRun");
+    bool isFirstRun = true;
+    try {
+        // Two workstations starting on one empty database take turns: the
+        // check and the seeding are one change.
+        Connection->beginChange();
+        Connection->lockKey("firstRun", "1");
+        if (!FirstRun::isEmpty(employeeQuery)) {
+            isFirstRun = false;
+            TFbase1::commit();
+            showSeededByOthers();
+            return;
+        }
+        FirstRun::seed(employeeQuery, Connection->userName(), loadStr(37));
+        setChanged(true);
+        TFbase1::commit();
+    } catch (...) {
+        TFbase1::rollback();
+        if (isFirstRun) {
+            infoBox(13);
+            sendReport("First run failure", "", "");
+        }
+        throw;
+    }
+    if (askYesNo(14))
+        QTimer::singleShot(0, this, [this] { guarded([this] { index1Click(); }); });
+    sendReport("First run success", "Velkora success report");
+    Refresh();
+}
+
+// Another workstation won the race to seed the empty database: its schedule
+// is shown at once. Persons without any schedule leave the built-in one.
+void TFmain1::showSeededByOthers() {
+    schedules.clear();
+    TFbase1::addSchedule(scheduleQuery);
+    if (!schedules.empty())
+        Refresh();
+}
+
+void TFmain1::index1Click() {
+    const std::string path = helpPagePath();
+    if (!path.empty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+}
+
+void TFmain1::debugClick() {
+    // The check mark has toggled already.
+    setTracing(debug1->isChecked());
+}
+
+void TFmain1::aboutClick() {
+    QWidget* owner = QApplication::activeModalWidget();
+    QMessageBox::information(owner ? owner : this, qs(loadStr(82)), qs(versionText()));
+}
+
+void TFmain1::options1Click() {
+    if (Foptions1)
+        Foptions1->view();
+}
+
+void TFmain1::codes1Click() {
+    if (!Fcodes1 || RowGrid->DragState() != dsIdle)
+        return;
+    // Unless aborted, what the editor changed is committed at once.
+    if (Fcodes1->exec() == mrAbort)
+        return;
+    if (Fcodes1->isChanged())
+        setChanged(true);
+    commit();
+}

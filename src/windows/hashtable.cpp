@@ -1,6 +1,0 @@
-#include "windows/hashtable.h"
-
-#include "windows/cell.h"
-
-// The planner's selection store is compiled once here.
-template class hash_space::HashTable<Cell>;
