@@ -227,6 +227,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The components, their layout and painting live in fmainlayout.cpp.
     void buildMenus();
     void buildComponents();
     void connectHandlers();
