@@ -564,7 +564,7 @@ void TFmain1::rollback() {
     TFbase1::rollback();
     if (!Edit)
         return;
-    Edit->rereadSelection();
+    Edit->afterRollback();
     if (gridEventDepth > 0)
         // The grid finishes the event it is in first.
         QTimer::singleShot(0, this, [this] { cancelDrag(); });

@@ -44,12 +44,23 @@ void PlanEdit::select(Cell& cell) {
 }
 
 void PlanEdit::prepareRefusal() {
+    if (moveInProgress) {
+        undoSwap();
+        return;
+    }
     // The re-reads of a refused change wrote nothing: when no change of the
     // window is open, ending the change lets other workstations go on, also
     // while a gesture runs.
     if (!Host.changeOpen())
         Host.commit();
     Host.refreshGrid();
+}
+
+void PlanEdit::undoSwap() {
+    // The first cell's deletion is in the open change: were it kept, the next
+    // commit would lose that entry.
+    moveInProgress = false;
+    Host.rollback();
 }
 
 void PlanEdit::refuse(int messageId) {
@@ -103,6 +114,8 @@ void PlanEdit::insertRowCell(RowCell& rowCell, bool& canInsert) {
     const bool isRange = carried == nullptr;
     if (!isRow(rowCell.Row) || rowCell.Units <= 0) {
         canInsert = false;
+        if (moveInProgress)
+            undoSwap();
         return;
     }
     // 1. A new range may start a new selection.
@@ -112,6 +125,8 @@ void PlanEdit::insertRowCell(RowCell& rowCell, bool& canInsert) {
     Cell r = spanCell(rowCell.Row, rowCell.Start, rowCell.Units);
     if (Cells.selection.find(r)) {
         canInsert = false;
+        if (moveInProgress)
+            undoSwap();
         return;
     }
     select(r);
@@ -377,7 +392,8 @@ void PlanEdit::entriesNew(bool schedulingMode, std::string& locateAppId) {
         deselectAll(false);
 }
 
-void PlanEdit::rereadSelection() {
+void PlanEdit::afterRollback() {
+    moveInProgress = false;
     for (Cell& cell : Cells.selection.getAll()) {
         Cells::readCell(CellQuery, cell);
         Cells.selection.reHash(cell, cell, false);

@@ -1115,6 +1115,76 @@ TEST_P(PlannerWindowTest, ACarriedEntryRefusedAtTheDropGoesBackWithEscape) {
     EXPECT_EQ(w.RowGrid->Cells(0)[0].Start, 2);
 }
 
+// A swap refused at either half leaves both entries where they were: nothing
+// of the gesture stays in an open change, nothing is held, and the next move
+// commits as usual.
+TEST_P(PlannerWindowTest, ARefusedSwapLeavesBothEntriesWhereTheyWere) {
+    seedWeek();
+    const std::string appA = addApp(smith);
+    const std::string appB = addApp(jones);
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    w.setCurrentDate(planDay(8));
+    w.dayView1Click();
+    auto has = [&](int row, double from, double until, const std::string& app) {
+        return otherCount(
+            "entries", "EMPLOYEE_ID=" + staff[row] + " and DATE_FROM=" + dialect().dateTime(from) +
+                           " and DATE_UNTIL=" + dialect().dateTime(until) + " and APP_ID=" + app);
+    };
+    struct Half {
+        const char* name;
+        std::function<void()> otherWorkstation; // before the gesture, unseen by the plan
+    } halves[] = {
+        // B's appointment changed: taking B up for the swap is refused.
+        {"pick-up of B",
+         [&] { otherCommits("update apps set INFOTEXT='moved' where APP_ID=" + appB); }},
+        // bert is busy right after B: A, two units long, cannot take B's place.
+        {"drop of A", [&] { otherBlocks(staff[1], planDay(8, 10.5), planDay(8, 11)); }},
+    };
+    for (const Half& half : halves) {
+        SCOPED_TRACE(half.name);
+        writer.execSQL("delete from entries", 25);
+        addEntry(staff[0], planDay(8, 9), planDay(8, 10), appA);    // A: anna, units 2-3
+        addEntry(staff[1], planDay(8, 10), planDay(8, 10.5), appB); // B: bert, unit 4
+        db().commit();
+        w.refreshGrid();
+        half.otherWorkstation();
+        const int before = otherCount("entries");
+        dialogs.texts.clear();
+
+        gridDrag(w, Qt::LeftButton, unitPoint(w, 0, 2), unitPoint(w, 1, 4), Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogs.saw("New data is available. Check your selection and retry."));
+        EXPECT_EQ(w.RowGrid->DragState(), dsIdle);
+        EXPECT_FALSE(w.edit().moveInProgress);
+        EXPECT_FALSE(w.isChanged());
+        EXPECT_FALSE(database->inChange()) << "the window holds nothing";
+        EXPECT_EQ(has(0, planDay(8, 9), planDay(8, 10), appA), 1);
+        EXPECT_EQ(has(1, planDay(8, 10), planDay(8, 10.5), appB), 1);
+        EXPECT_EQ(otherCount("entries"), before);
+        ASSERT_EQ(w.RowGrid->Cells(0).size(), 1u);
+        EXPECT_EQ(w.RowGrid->Cells(0)[0].Start, 2) << "A shows in its place";
+
+        // Another workstation takes both employees and writes at once.
+        {
+            Query other;
+            QueryLink link(second(), other);
+            second().beginChange();
+            second().lockKey("employee", staff[0]);
+            second().lockKey("employee", staff[1]);
+            other.execSQL("update entries set DATE_DIFF=DATE_DIFF where EMPLOYEE_ID=" + staff[0],
+                          25);
+            second().commit();
+        }
+        // The next move is committed when it is dropped.
+        gridDrag(w, Qt::LeftButton, unitPoint(w, 0, 2), unitPoint(w, 2, 10));
+        EXPECT_FALSE(w.isChanged());
+        EXPECT_EQ(has(2, planDay(8, 13), planDay(8, 14), appA), 1);
+        EXPECT_EQ(has(0, planDay(8, 9), planDay(8, 10), appA), 0);
+    }
+}
+
 TEST_P(PlannerWindowTest, EditMenuCommandsAskAndUseTheirDialogs) {
     seedWeek();
     for (int row : {0, 1, 2})
