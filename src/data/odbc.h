@@ -8,7 +8,9 @@
 //   SQLite      the driver stays in auto-commit, so every read sees the latest
 //               committed data; a change runs inside "BEGIN IMMEDIATE", opened
 //               by beginChange or at the latest by the first data-changing
-//               statement a Query executes; commit/rollback end it.
+//               statement a Query executes; commit/rollback end it. A write
+//               waits for another workstation's change at most Timeout ms
+//               (the default connection's bound when the string sets none).
 //   PostgreSQL  driver-managed transactions: auto-commit off, read committed,
 //               lock_timeout 2 s (a row held by another workstation gives an
 //               error instead of freezing the window); commit/rollback end the
@@ -136,7 +138,12 @@ private:
     void readInfo();
     std::string infoText(SQLUSMALLINT infoType);
     void setupSession();
+    // The driver connect on the connection handle; the driver's completed
+    // connection string goes to completed.
+    SQLRETURN driverConnect(const std::string& connectionString, std::string& completed);
+    void reconnect(const std::string& connectionString, std::string& completed);
     void requireStatementRollback(const std::string& completedConnection);
+    void boundLockWait(const std::string& connectionString, const std::string& completed);
     void endTransaction(SQLSMALLINT completionType);
     void execDirect(const std::string& sql);
 
