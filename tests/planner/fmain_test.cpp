@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -1183,6 +1184,213 @@ TEST_P(PlannerWindowTest, ARefusedSwapLeavesBothEntriesWhereTheyWere) {
         EXPECT_EQ(has(2, planDay(8, 13), planDay(8, 14), appA), 1);
         EXPECT_EQ(has(0, planDay(8, 9), planDay(8, 10), appA), 0);
     }
+}
+
+// Makes the database refuse to delete or to insert the entries of chosen
+// employees, as a failing disk or a broken server would. The guard is made
+// before the planner connects; choosing what it refuses changes only data.
+class RefusingDatabase {
+public:
+    RefusingDatabase(Query& q, bool sqlite) : Q(q) {
+        Q.execSQL("create table refused_events (EVENT varchar(10), EMPLOYEE_ID integer)", 25);
+        if (sqlite) {
+            for (const std::string event : {"delete", "insert"}) {
+                const std::string row = event == "insert" ? "new" : "old";
+                Q.execSQL("create trigger refuse_" + event + " before " + event +
+                              " on entries when exists (select 1 from refused_events where "
+                              "EVENT='" +
+                              event + "' and EMPLOYEE_ID=" + row +
+                              ".EMPLOYEE_ID) begin select raise(abort, 'refused by test'); end",
+                          25);
+            }
+        } else {
+            Q.execSQL("create function refuse_entries() returns trigger as '"
+                      "begin "
+                      "if exists (select 1 from refused_events where EVENT=lower(TG_OP) and "
+                      "EMPLOYEE_ID=(case when TG_OP=''DELETE'' then OLD.EMPLOYEE_ID else "
+                      "NEW.EMPLOYEE_ID end)) then raise exception ''refused by test''; end if; "
+                      "if TG_OP=''DELETE'' then return OLD; end if; return NEW; "
+                      "end' language plpgsql",
+                      25);
+            Q.execSQL("create trigger refuse_entries before insert or delete on entries for "
+                      "each row execute function refuse_entries()",
+                      25);
+        }
+        Q.connection()->commit();
+    }
+    void refuse(const std::string& event, const std::string& employee) {
+        Q.execSQL("insert into refused_events values('" + event + "'," + employee + ")", 25);
+        Q.connection()->commit();
+    }
+    void allow() {
+        Q.execSQL("delete from refused_events", 25);
+        Q.connection()->commit();
+    }
+
+private:
+    Query& Q;
+};
+
+// A database failure while a move deletes or inserts rolls the change back:
+// the gesture ends once the grid is done with its event, the entry is where
+// it was, the error is shown and nothing is held.
+TEST_P(PlannerWindowTest, ADatabaseFailureInsideAMoveRollsBackAndPutsTheEntryBack) {
+    seedWeek();
+    const std::string app = addApp(smith);
+    db().commit();
+    RefusingDatabase refusing(writer, GetParam() == Engine::SQLite);
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    w.setCurrentDate(planDay(8));
+    w.dayView1Click();
+    auto has = [&](int row, double from, double until) {
+        return otherCount("entries", "EMPLOYEE_ID=" + staff[row] +
+                                         " and DATE_FROM=" + dialect().dateTime(from) +
+                                         " and DATE_UNTIL=" + dialect().dateTime(until));
+    };
+    struct Case {
+        const char* name;
+        const char* event;        // what the database refuses
+        int row;                  // for whom
+        int toRow, toUnit;        // where anna's entry is dropped
+        Qt::KeyboardModifiers at; // held at the drop
+    } cases[] = {
+        {"delete at the pick-up", "delete", 0, 2, 10, {}},
+        {"insert at the drop", "insert", 2, 2, 10, {}},
+        {"insert at a swap's drop", "insert", 1, 1, 4, Qt::ShiftModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writer.execSQL("delete from entries", 25);
+        addEntry(staff[0], planDay(8, 9), planDay(8, 10), app); // anna, units 2-3
+        addEntry(staff[1], planDay(8, 10), planDay(8, 10.5));   // bert, unit 4
+        db().commit();
+        w.editDeselectAll1->trigger();
+        w.refreshGrid();
+        dialogs.texts.clear();
+        refusing.refuse(c.event, staff[c.row]);
+        gridDrag(w, Qt::LeftButton, unitPoint(w, 0, 2), unitPoint(w, c.toRow, c.toUnit), c.at);
+        QApplication::processEvents();
+        refusing.allow();
+        EXPECT_TRUE(dialogs.saw("refused by test"));
+        EXPECT_EQ(w.RowGrid->DragState(), dsIdle);
+        EXPECT_FALSE(w.isChanged());
+        EXPECT_FALSE(w.edit().moveInProgress);
+        EXPECT_FALSE(database->inChange());
+        EXPECT_EQ(has(0, planDay(8, 9), planDay(8, 10)), 1);
+        EXPECT_EQ(has(1, planDay(8, 10), planDay(8, 10.5)), 1);
+        EXPECT_EQ(otherCount("entries"), 2);
+        ASSERT_EQ(w.RowGrid->Cells(0).size(), 1u);
+        EXPECT_EQ(w.RowGrid->Cells(0)[0].Start, 2);
+        int found = 0;
+        for (int row : {1, 2})
+            for (const RowCell& rowCell : w.RowGrid->Cells(row))
+                found += PlanCells::cellOf(rowCell)->Found ? 1 : 0;
+        EXPECT_EQ(found, 1) << "bert's block; at most the selected target besides";
+
+        // Nothing is held: the move goes through now.
+        w.editDeselectAll1->trigger();
+        gridDrag(w, Qt::LeftButton, unitPoint(w, 0, 2), unitPoint(w, 2, 10));
+        EXPECT_FALSE(w.isChanged());
+        EXPECT_EQ(has(2, planDay(8, 13), planDay(8, 14)), 1);
+    }
+    tracing = false; // the central handler switched it on
+}
+
+// Block, Delete and Split write nothing while an entry is carried: they
+// would commit the carried entry's open deletion.
+TEST_P(PlannerWindowTest, BlockDeleteAndSplitWriteNothingWhileAnEntryIsCarried) {
+    seedWeek();
+    addEntry(staff[0], planDay(8, 9), planDay(8, 10)); // anna, carried
+    addEntry(staff[1], planDay(8, 9), planDay(8, 10)); // bert, selected for Delete
+    addEntry(staff[3], planDay(8, 9), planDay(8, 12)); // dora, a range inside it for Split
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    w.setCurrentDate(planDay(8));
+    w.dayView1Click();
+    QWindow* window = w.windowHandle();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        std::function<void()> select;
+    } cases[] = {
+        {"Block", Qt::Key_B,
+         [&] { gridDrag(w, Qt::LeftButton, unitPoint(w, 2, 6), unitPoint(w, 2, 8)); }},
+        {"Delete", Qt::Key_D,
+         [&] {
+             QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier,
+                               w.RowGrid->mapTo(&w, unitPoint(w, 1, 2)));
+         }},
+        {"Split", Qt::Key_S,
+         [&] {
+             const QPoint from = w.RowGrid->mapTo(&w, unitEnd(w, 3, 4) + QPoint(2, 0));
+             const QPoint to = w.RowGrid->mapTo(&w, unitEnd(w, 3, 6) + QPoint(2, 0));
+             QTest::mousePress(window, Qt::LeftButton, Qt::AltModifier, from);
+             QTest::mouseMove(window, to);
+             QTest::mouseRelease(window, Qt::LeftButton, Qt::AltModifier, to);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.editDeselectAll1->trigger();
+        c.select();
+        ASSERT_EQ(w.cells().selection.count(), 1);
+        const QPoint carried = w.RowGrid->mapTo(&w, unitPoint(w, 0, 2));
+        QTest::mousePress(window, Qt::LeftButton, {}, carried);
+        QTest::mouseMove(window, carried + QPoint(5, 5));
+        ASSERT_EQ(w.RowGrid->DragState(), dsMove);
+        w.activateWindow();
+        QTest::keyClick(&w, c.key, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(w.RowGrid->DragState(), dsMove) << "still carried";
+        EXPECT_TRUE(w.isChanged());
+        EXPECT_EQ(otherCount("entries"), 3);
+        EXPECT_EQ(otherCount("entries", "EMPLOYEE_ID=" + staff[0]), 1) << "not committed";
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, carried + QPoint(5, 5));
+        EXPECT_FALSE(w.isChanged());
+        EXPECT_EQ(otherCount("entries"), 3);
+        ASSERT_EQ(w.RowGrid->Cells(0).size(), 1u);
+        EXPECT_EQ(w.RowGrid->Cells(0)[0].Start, 2);
+    }
+    EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts.front();
+}
+
+// The window's rollback (Escape with a change open) reads every selected
+// cell again, so that the selection shows what the others committed.
+TEST_P(PlannerWindowTest, TheRollbackReadsTheSelectionAgain) {
+    seedWeek();
+    const std::string app = addApp(smith);
+    addEntry(staff[0], planDay(8, 9), planDay(8, 10));      // anna, carried
+    addEntry(staff[1], planDay(8, 9), planDay(8, 10), app); // bert, selected
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    w.setCurrentDate(planDay(8));
+    w.dayView1Click();
+    QWindow* window = w.windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier,
+                      w.RowGrid->mapTo(&w, unitPoint(w, 1, 2)));
+    ASSERT_EQ(w.cells().selection.count(), 1);
+    otherCommits("update personal set LASTNAME='Smythe' where PERSONAL_ID=" + smith);
+
+    const QPoint carried = w.RowGrid->mapTo(&w, unitPoint(w, 0, 2));
+    QTest::mousePress(window, Qt::LeftButton, {}, carried);
+    QTest::mouseMove(window, carried + QPoint(5, 5));
+    ASSERT_TRUE(w.isChanged());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, carried + QPoint(5, 5));
+    EXPECT_FALSE(w.isChanged());
+    EXPECT_EQ(w.RowGrid->DragState(), dsIdle);
+    ASSERT_EQ(w.cells().selection.count(), 1);
+    EXPECT_EQ(w.cells().selection.getAll()[0].data.LASTNAME, "Smythe");
+    ASSERT_EQ(w.RowGrid->Cells(1).size(), 1u);
+    const Cell* shown = PlanCells::cellOf(w.RowGrid->Cells(1)[0]);
+    EXPECT_EQ(shown->data.LASTNAME, "Smythe");
+    EXPECT_TRUE(shown->Selected);
+    EXPECT_EQ(otherCount("entries", "EMPLOYEE_ID=" + staff[0]), 1);
+    EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts.front();
 }
 
 TEST_P(PlannerWindowTest, EditMenuCommandsAskAndUseTheirDialogs) {

@@ -154,6 +154,62 @@ TEST_P(PlanCommandsTest, SplitCutsRangesOutOfEntries) {
     EXPECT_NEAR(head.entry.DATE_DIFF, 1.0 / 24, 1e-9);
 }
 
+// Split while another workstation holds the employee (84, nothing written,
+// nothing held), on an entry that starts before the shown hours (its head
+// cannot be counted in this view's units: red, message 10), and with a range
+// on free time (dropped from the selection without a word).
+TEST_P(PlanCommandsTest, SplitRefusalsAndRangesOnFreeTime) {
+    const std::string app = addApp(smith);
+    addEntry(staff[0], planDay(8, 9), planDay(8, 13), app); // anna 09-13
+    addEntry(staff[2], planDay(8, 7), planDay(8, 10));      // carl 07-10, not shown
+    db().commit();
+    show();
+    ASSERT_TRUE(ws->rowCells(2).empty());
+
+    ws->markRange(0, 2, 1, Qt::AltModifier); // 10-11 inside anna's entry
+    // PostgreSQL holds the employee's rows, SQLite the whole database.
+    if (GetParam() == Engine::PostgreSQL)
+        otherHolds(staff[0]);
+    else
+        second().beginChange();
+    EXPECT_EQ(refusal([&] { ws->commands.editSplit(); }), 84);
+    second().rollback();
+    EXPECT_FALSE(ws->db.inChange());
+    EXPECT_FALSE(ws->changed);
+    EXPECT_TRUE(ws->informations.empty());
+    EXPECT_EQ(committed(staff[0], planDay(8, 9), planDay(8, 13)), 1);
+    EXPECT_EQ(committedCount(), 2);
+    ASSERT_EQ(ws->cells.selection.count(), 1);
+    EXPECT_TRUE(ws->cells.selection.getAll()[0].Changed) << "red";
+    EXPECT_TRUE(ws->cells.busy.count(staff[0]));
+
+    ws->edit.deselectAll(false);
+    ws->markRange(2, 1, 1); // carl 09-10, on his hidden entry's shown end
+    ws->commands.editSplit();
+    EXPECT_EQ(ws->informations, std::vector<int>{10});
+    EXPECT_EQ(committed(staff[2], planDay(8, 7), planDay(8, 10)), 1);
+    EXPECT_EQ(committedCount(), 2);
+    ASSERT_EQ(ws->cells.selection.count(), 1);
+    EXPECT_TRUE(ws->cells.selection.getAll()[0].Changed) << "red";
+
+    ws->edit.deselectAll(false);
+    ws->informations.clear();
+    ws->markRange(1, 5, 2); // bert 13-15, free
+    ws->commands.editSplit();
+    EXPECT_TRUE(ws->informations.empty());
+    EXPECT_EQ(committedCount(), 2);
+    EXPECT_EQ(ws->cells.selection.count(), 0);
+    EXPECT_TRUE(ws->rowCells(1).empty());
+    EXPECT_FALSE(ws->db.inChange());
+
+    // With the employee free again the first split goes through.
+    ws->markRange(0, 2, 1, Qt::AltModifier);
+    ws->commands.editSplit();
+    EXPECT_EQ(committed(staff[0], planDay(8, 9), planDay(8, 10)), 1);
+    EXPECT_EQ(committed(staff[0], planDay(8, 11), planDay(8, 13)), 1);
+    EXPECT_FALSE(ws->cells.busy.count(staff[0]));
+}
+
 // Ranges marked on a half-hour schedule, split while the hourly one shows:
 // a range that cuts inside an hour is refused (red, message 10) and nothing is
 // written for it; a range on whole hours is split as usual.

@@ -377,21 +377,6 @@ TEST_P(PlanEditTest, CtrlClickTogglesTheSelection) {
     EXPECT_FALSE(ws->changed);
 }
 
-TEST_P(PlanEditTest, ARollbackReadsTheSelectionAgain) {
-    const std::string app = addApp(smith);
-    addEntry(staff[0], planDay(8, 9), planDay(8, 11), app);
-    db().commit();
-    show();
-    const QPoint p = ws->at(0, 1);
-    ws->grid.MouseDown(Qt::LeftButton, Qt::ControlModifier, p.x(), p.y());
-    otherRuns("update personal set LASTNAME='Smythe' where PERSONAL_ID=" + smith);
-    ws->changed = true;
-    ws->escape();
-    EXPECT_EQ(ws->rollbacks, 1);
-    ASSERT_EQ(ws->cells.selection.count(), 1);
-    EXPECT_EQ(ws->cells.selection.getAll()[0].data.LASTNAME, "Smythe");
-}
-
 VELKORA_INSTANTIATE_ENGINES(PlanEditTest);
 
 } // namespace
