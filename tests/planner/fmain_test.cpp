@@ -139,6 +139,14 @@ protected:
         return *window;
     }
 
+    // The planner in day view on Monday the 8th.
+    TFmain1& startOnMonday() {
+        TFmain1& w = start();
+        w.setCurrentDate(planDay(8));
+        w.dayView1Click();
+        return w;
+    }
+
     // A second workstation runs a statement and commits it.
     void otherCommits(const std::string& sql) {
         Query other;
@@ -983,6 +991,15 @@ void gridDrag(TFmain1& w, Qt::MouseButton button, QPoint from, QPoint to,
     QApplication::processEvents();
 }
 
+// Takes the cell at a unit of a row for a move and keeps the button down;
+// returns where the pointer is held (window coordinates).
+QPoint carry(TFmain1& w, int row, int unit) {
+    const QPoint from = w.RowGrid->mapTo(&w, unitPoint(w, row, unit));
+    QTest::mousePress(w.windowHandle(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(w.windowHandle(), from + QPoint(5, 5));
+    return from + QPoint(5, 5);
+}
+
 // The boundary before a unit on a row, two pixels into the unit before it
 // (where a cell ending there is taken by its end).
 QPoint unitEnd(const TFmain1& w, int row, int unit) {
@@ -1047,9 +1064,7 @@ TEST_P(PlannerWindowTest, MovesCopiesResizesAndSwapsEntriesWithTheMouse) {
 TEST_P(PlannerWindowTest, BlockingTimeAnotherWorkstationTookGives83AndDeselectRedClears) {
     seedWeek();
     DialogAnswerer dialogs;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     // anna, 10:00-11:00 marked as a range.
     gridDrag(w, Qt::LeftButton, unitEnd(w, 0, 4) + QPoint(2, 2), unitEnd(w, 0, 6) + QPoint(2, 2));
     ASSERT_EQ(w.cells().selection.count(), 1);
@@ -1076,9 +1091,7 @@ TEST_P(PlannerWindowTest, ACarriedEntryRefusedAtTheDropGoesBackWithEscape) {
     addEntry(staff[0], planDay(8, 9), planDay(8, 10)); // anna, units 2-3
     db().commit();
     DialogAnswerer dialogs;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     const bool sqlite = GetParam() == Engine::SQLite;
     // SQLite: a carried entry holds the database, so the time is taken before.
     if (sqlite)
@@ -1125,9 +1138,7 @@ TEST_P(PlannerWindowTest, ARefusedSwapLeavesBothEntriesWhereTheyWere) {
     const std::string appB = addApp(jones);
     db().commit();
     DialogAnswerer dialogs;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     auto has = [&](int row, double from, double until, const std::string& app) {
         return otherCount(
             "entries", "EMPLOYEE_ID=" + staff[row] + " and DATE_FROM=" + dialect().dateTime(from) +
@@ -1240,9 +1251,7 @@ TEST_P(PlannerWindowTest, ADatabaseFailureInsideAMoveRollsBackAndPutsTheEntryBac
     db().commit();
     RefusingDatabase refusing(writer, GetParam() == Engine::SQLite);
     DialogAnswerer dialogs;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     auto has = [&](int row, double from, double until) {
         return otherCount("entries", "EMPLOYEE_ID=" + staff[row] +
                                          " and DATE_FROM=" + dialect().dateTime(from) +
@@ -1306,9 +1315,7 @@ TEST_P(PlannerWindowTest, BlockDeleteAndSplitWriteNothingWhileAnEntryIsCarried) 
     addEntry(staff[3], planDay(8, 9), planDay(8, 12)); // dora, a range inside it for Split
     db().commit();
     DialogAnswerer dialogs;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     QWindow* window = w.windowHandle();
     const struct {
         const char* name;
@@ -1336,9 +1343,7 @@ TEST_P(PlannerWindowTest, BlockDeleteAndSplitWriteNothingWhileAnEntryIsCarried) 
         w.editDeselectAll1->trigger();
         c.select();
         ASSERT_EQ(w.cells().selection.count(), 1);
-        const QPoint carried = w.RowGrid->mapTo(&w, unitPoint(w, 0, 2));
-        QTest::mousePress(window, Qt::LeftButton, {}, carried);
-        QTest::mouseMove(window, carried + QPoint(5, 5));
+        const QPoint held = carry(w, 0, 2);
         ASSERT_EQ(w.RowGrid->DragState(), dsMove);
         w.activateWindow();
         QTest::keyClick(&w, c.key, Qt::ControlModifier);
@@ -1348,7 +1353,7 @@ TEST_P(PlannerWindowTest, BlockDeleteAndSplitWriteNothingWhileAnEntryIsCarried) 
         EXPECT_EQ(otherCount("entries"), 3);
         EXPECT_EQ(otherCount("entries", "EMPLOYEE_ID=" + staff[0]), 1) << "not committed";
         QTest::keyClick(&w, Qt::Key_Escape);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, carried + QPoint(5, 5));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, held);
         EXPECT_FALSE(w.isChanged());
         EXPECT_EQ(otherCount("entries"), 3);
         ASSERT_EQ(w.RowGrid->Cells(0).size(), 1u);
@@ -1366,21 +1371,17 @@ TEST_P(PlannerWindowTest, TheRollbackReadsTheSelectionAgain) {
     addEntry(staff[1], planDay(8, 9), planDay(8, 10), app); // bert, selected
     db().commit();
     DialogAnswerer dialogs;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     QWindow* window = w.windowHandle();
     QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier,
                       w.RowGrid->mapTo(&w, unitPoint(w, 1, 2)));
     ASSERT_EQ(w.cells().selection.count(), 1);
     otherCommits("update personal set LASTNAME='Smythe' where PERSONAL_ID=" + smith);
 
-    const QPoint carried = w.RowGrid->mapTo(&w, unitPoint(w, 0, 2));
-    QTest::mousePress(window, Qt::LeftButton, {}, carried);
-    QTest::mouseMove(window, carried + QPoint(5, 5));
+    const QPoint held = carry(w, 0, 2);
     ASSERT_TRUE(w.isChanged());
     QTest::keyClick(&w, Qt::Key_Escape);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, carried + QPoint(5, 5));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, held);
     EXPECT_FALSE(w.isChanged());
     EXPECT_EQ(w.RowGrid->DragState(), dsIdle);
     ASSERT_EQ(w.cells().selection.count(), 1);
@@ -1404,9 +1405,7 @@ TEST_P(PlannerWindowTest, EditMenuCommandsAskAndUseTheirDialogs) {
     TFfind1 find;
     Frange1 = &range;
     Ffind1 = &find;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     for (int row : {0, 1, 2}) {
         const QPoint p = w.RowGrid->mapTo(&w, unitPoint(w, row, 2));
         QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::ControlModifier, p);
@@ -1453,9 +1452,7 @@ TEST_P(PlannerWindowTest, ACtrlDoubleClickTogglesTwiceAndOpensNothing) {
     addEntry(staff[0], planDay(8, 9), planDay(8, 10), app);
     db().commit();
     DialogAnswerer dialogs;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     const QPoint p = w.RowGrid->mapTo(&w, unitPoint(w, 0, 2));
     QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, Qt::ControlModifier, p);
     QApplication::processEvents();
