@@ -13,6 +13,7 @@
 #include "lists/rowmemo.h"
 #include "platform/messages.h"
 #include "support/dialoganswerer.h"
+#include "support/pdftext.h"
 #include "support/plannerstandin.h"
 #include "support/testdatabase.h"
 #include "support/widgetsenvironment.h"
@@ -25,9 +26,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -562,6 +565,61 @@ TEST_P(ListPageTest, CellsTakeTheirRowsColoursAndTheLayoutsAlignment) {
         if (!out.isEmpty() && GetParam() == Engine::SQLite)
             window->grab().save(out + "/listpage-window.png");
     });
+}
+
+TEST_P(ListPageTest, PrintedCellsAreAlignedAsTheLayoutSaysOncePerCell) {
+    // The layer's print handler, watched: each cell's rectangle before and
+    // after the layer placed its text.
+    struct Placed {
+        int col, row;
+        TRect before, after;
+        int textWidth;
+    };
+    std::vector<Placed> placed;
+    TDataRows* grid = window->Lines->Rows;
+    const TDataRows::TPrintCellEvent layer = grid->OnPrintCell;
+    grid->OnPrintCell = [&](TDataRows& sender, long col, long row, TRect& rect) {
+        const TRect before = rect;
+        layer(sender, col, row, rect);
+        const QString text = QString::fromStdString(sender.Cells(int(col), int(row)));
+        placed.push_back({int(col), int(row), before, rect,
+                          sender.printCanvas()->fontMetrics().horizontalAdvance(text)});
+    };
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("lines.pdf");
+    qputenv("VELKORA_PRINT_TO", pdf.toLocal8Bit());
+    DialogAnswerer answerer({QMessageBox::Ok}); // where the printout went
+    viewAnd([&] {
+        goToLine(1);
+        grid->MoveCurrent(0, 3, true);
+        window->PrintSelection();
+    });
+    qunsetenv("VELKORA_PRINT_TO");
+    keepPrintout(pdf, "listpage-lines.pdf");
+    const auto pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_THAT(pages[0], testing::HasSubstr("line3"));
+    EXPECT_THAT(pages[0], testing::HasSubstr("01:30"));
+    // Four shown columns of the label row and three rows, each placed once.
+    ASSERT_EQ(placed.size(), 16u);
+    const ListLayout& layout = window->Lines->layout();
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(layout[p.col].name + " row " + std::to_string(p.row));
+        EXPECT_EQ(p.after.Right, p.before.Right);
+        switch (layout[p.col].align) {
+        case Align::Left:
+            EXPECT_EQ(p.after.Left, p.before.Left + layout[p.col].printMargin);
+            break;
+        case Align::Right:
+            // The text ends the margin before the cell's right edge.
+            EXPECT_EQ(p.after.Left + p.textWidth, p.before.Right - layout[p.col].printMargin);
+            break;
+        case Align::Center:
+            EXPECT_NEAR(p.after.Left + p.textWidth / 2.0, (p.before.Left + p.before.Right) / 2.0,
+                        1.0);
+            break;
+        }
+    }
 }
 
 VELKORA_INSTANTIATE_ENGINES(ListPageTest);
