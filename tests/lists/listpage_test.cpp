@@ -8,9 +8,11 @@
 
 #include "lists/listpage.h"
 
+#include "app/configfile.h"
 #include "controls/rowcontrol.h"
 #include "lists/fmdetail.h"
 #include "lists/rowmemo.h"
+#include "planner/plannertest.h"
 #include "platform/messages.h"
 #include "support/dialoganswerer.h"
 #include "support/pdftext.h"
@@ -623,3 +625,112 @@ TEST_P(ListPageTest, PrintedCellsAreAlignedAsTheLayoutSaysOncePerCell) {
 }
 
 VELKORA_INSTANTIATE_ENGINES(ListPageTest);
+
+TEST(ArchiveJump, TheArchiveMovesDownAndRightWhereItStillFits) {
+    const QRect screen(0, 0, 1280, 1024);
+    const QSize archive(800, 600);
+    const QPoint current(240, 212);
+    struct Case {
+        QPoint from, expected;
+    } cases[] = {
+        {{100, 100}, {140, 140}}, // room both ways
+        {{400, 100}, {440, 140}}, // the right edge exactly reached
+        {{441, 100}, {240, 140}}, // too wide to the right: x stays
+        {{100, 385}, {140, 212}}, // too low: y stays
+        {{600, 600}, {240, 212}}, // neither
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(archiveJumpPosition(c.from, archive, current, screen), c.expected)
+            << c.from.x() << "," << c.from.y();
+    // A work area that does not start at the origin.
+    EXPECT_EQ(archiveJumpPosition({60, 60}, archive, current, QRect(50, 50, 850, 650)),
+              QPoint(100, 100));
+}
+
+// The jump from a list into the archive, through the real planner window.
+class ArchiveJumpTest : public PlannerWindowFixture {
+protected:
+    void SetUp() override {
+        PlannerWindowFixture::SetUp();
+        if (IsSkipped())
+            return;
+        addPerson("anna");
+        db().commit();
+        window = std::make_unique<TFmain1>(testDatabase().connectionString());
+        Query q;
+        QueryLink link(*database, q);
+        createLines(q);
+        for (int id = 1; id <= 3; ++id)
+            addLine(q, id);
+        database->commit();
+        lines = std::make_unique<LinesWindow>();
+        archive.setObjectName("Farchive1");
+    }
+    void TearDown() override {
+        lines.reset();
+        PlannerWindowFixture::TearDown();
+    }
+    int viewAnd(const std::function<void()>& whileShown) {
+        QTimer::singleShot(0, [&] {
+            whileShown();
+            if (lines->isVisible())
+                lines->setModalResult(mrIgnore);
+        });
+        return lines->view(lines->Lines->Sheet);
+    }
+    std::string onSecond(const std::string& sql) {
+        Query check;
+        QueryLink link(second(), check);
+        check.execSQL(sql);
+        return check.next() ? check.asText(check.fieldByColumn(1)) : "";
+    }
+
+    std::unique_ptr<LinesWindow> lines;
+    TFbase1 archive;
+};
+
+TEST_P(ArchiveJumpTest, TheJumpCommitsAndHandsTheRowToThePlanner) {
+    TFmain1& planner = *window;
+    planner.filter = true;
+    planner.locateDocId = "earlier";
+    archive.move(30, 40);
+    viewAnd([&] {
+        lines->Lines->Rows->MoveCurrent(0, 2);
+        lines->Lines->query.execSQL("update lines set NAME='kept' where LINE_ID=2");
+        lines->setChanged(true);
+        lines->archiveJump(ArchivePage::Appointments, "17", lines->Lines->data("LINE_ID"), "");
+        EXPECT_FALSE(lines->isChanged());
+        EXPECT_TRUE(lines->CancelButton->isEnabled()); // a jump is no change that stays
+    });
+    EXPECT_EQ(onSecond("select NAME from lines where LINE_ID=2"), "kept");
+    EXPECT_EQ(planner.locatePersonId, "17");
+    EXPECT_EQ(planner.locateAppId, "2");
+    EXPECT_EQ(planner.locateDocId, "");
+    EXPECT_FALSE(planner.filter);
+    EXPECT_EQ(lines->pageIds[0], "2");
+    EXPECT_EQ(archive.pos(), QPoint(30, 40)); // put back
+}
+
+TEST_P(ArchiveJumpTest, WithoutARowThePlannersArchiveCommandRuns) {
+    TFmain1& planner = *window;
+    planner.locatePersonId = "5";
+    planner.locateAppId = "6";
+    planner.filter = true;
+    database->rollback();
+    Query q;
+    QueryLink link(*database, q);
+    q.execSQL("delete from lines");
+    database->commit();
+    // The planner's Archive command: the person stays only when it is remembered.
+    const bool setting = config.remember;
+    for (const bool remember : {true, false}) {
+        config.remember = remember;
+        viewAnd([&] { lines->archiveJump(ArchivePage::Appointments, "", "", ""); });
+        EXPECT_EQ(planner.locatePersonId, remember ? "5" : "");
+        EXPECT_EQ(planner.locateAppId, "");
+        EXPECT_TRUE(planner.filter);
+    }
+    config.remember = setting;
+}
+
+VELKORA_INSTANTIATE_ENGINES(ArchiveJumpTest);
