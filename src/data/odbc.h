@@ -20,6 +20,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -89,7 +90,9 @@ public:
     // Dialect::forUpdate on the re-read).
     void beginChange();
     // Commits the change: SQLite "COMMIT" while a transaction is open,
-    // PostgreSQL SQLEndTran commit.
+    // PostgreSQL SQLEndTran commit. On PostgreSQL a change that wrote
+    // something first adds one to the database's change count (see
+    // ChangeWatch); a count that cannot be raised never stops the commit.
     void commit();
     // Rolls the change back: SQLite "ROLLBACK" while a transaction is open,
     // PostgreSQL SQLEndTran rollback. Throws "rollback - no connection"
@@ -131,6 +134,8 @@ public:
     Engine engine() const { return dialect_.engine(); }
     SQLHDBC connectionHandle() const { return connection_.get(); }
     bool autocommit() const { return autocommit_; }
+    // Commits of this connection that raised the change count.
+    std::uint64_t countedCommits() const { return countedCommits_; }
 
 private:
     void readInfo();
@@ -139,6 +144,7 @@ private:
     void requireStatementRollback(const std::string& completedConnection);
     void endTransaction(SQLSMALLINT completionType);
     void execDirect(const std::string& sql);
+    bool countChange();
 
     OdbcParams params_;
     bool connected_ = false;
@@ -149,6 +155,8 @@ private:
     bool autocommit_ = true;
     bool changeOpen_ = false;
     bool changeWritten_ = false;
+    bool changeCountPresent_ = false;
+    std::uint64_t countedCommits_ = 0;
     OdbcHandle environment_{SQL_HANDLE_ENV};
     OdbcHandle connection_{SQL_HANDLE_DBC};
     std::list<Query*> queries_;
