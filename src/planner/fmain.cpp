@@ -5,6 +5,7 @@
 #include "controls/fixedcheckbox.h"
 #include "data/connectionsetting.h"
 #include "data/schema.h"
+#include "planner/changewatcher.h"
 #include "planner/employeeorder.h"
 #include "planner/ffind.h"
 #include "planner/firstrun.h"
@@ -245,6 +246,7 @@ void TFmain1::FormCreate() {
     Connection->setIsolation(1);
     Connection->setAutocommit(false);
     Timer1->start();
+    new ChangeWatcher(*this); // other workstations' changes within a second
     raise();
 }
 
