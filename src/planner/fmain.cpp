@@ -121,6 +121,10 @@ private:
 } // namespace
 
 std::string helpPagePath() {
+    // An installation ships the page as a file of its own.
+    if (const std::string shipped = ProgramFiles::shippedPath("help/index.html");
+        QFile::exists(qs(shipped)))
+        return shipped;
     initPlannerResources();
     QFile page(QStringLiteral(":/help/index.html"));
     if (!page.open(QIODevice::ReadOnly))
