@@ -96,6 +96,7 @@ void measure(Engine engine, int seconds) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
     try {
         measure(Engine::SQLite, seconds);

@@ -76,5 +76,4 @@ void ChangeWatcher::look() {
     } catch (...) {
         Exceptions::handleCurrentException(&planner_);
     }
-    Q_EMIT refreshed();
 }

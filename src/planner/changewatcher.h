@@ -52,9 +52,6 @@ public:
     // The planner's activity now.
     PlannerActivity activity() const;
 
-Q_SIGNALS:
-    void refreshed();
-
 private:
     bool othersChanged();
 
