@@ -8,6 +8,8 @@
 #include "planner/fmain.h"
 #include "planner/fprint.h"
 #include "planner/frange.h"
+#include "platform/endsignals.h"
+#include "platform/exceptions.h"
 #include "settings/fcodes.h"
 #include "settings/foptions.h"
 
@@ -26,6 +28,9 @@ template <class Window> StartupWindow startupWindow(const char* name, Window*& i
 
 int main(int argc, char* argv[]) {
     VelkoraApplication app(argc, argv);
+    // The end of the session ends the program as a terminate answer does:
+    // the windows go, an open change is rolled back.
+    const EndSignals endSignals([](int) { Exceptions::terminateApplication(); });
     const std::string connection = ConnectionSetting::connectionString(argc, argv);
 
     const StartupWindow planner{"Fmain1", [&] { return std::make_unique<TFmain1>(connection); }};

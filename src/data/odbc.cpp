@@ -1,5 +1,6 @@
 #include "data/odbc.h"
 
+#include "data/changewatch.h"
 #include "data/connectionsetting.h"
 #include "data/query.h"
 
@@ -214,6 +215,7 @@ void Odbc::connect(const std::string& connectionString) {
     connected_ = true;
     changeOpen_ = false;
     changeWritten_ = false;
+    changeCountPresent_ = false;
     try {
         readInfo();
         if (dialect_.isPostgreSQL())
@@ -440,10 +442,31 @@ void Odbc::commit() {
         if (changeOpen_)
             execDirect("COMMIT");
     } else {
+        const bool counted = changeWritten_ && countChange();
         endTransaction(SQL_COMMIT);
+        if (counted)
+            ++countedCommits_;
     }
     changeOpen_ = false;
     changeWritten_ = false;
+}
+
+// Raises the change count inside the transaction that commits, so that other
+// workstations see the count move together with the data. The row stays
+// locked only for the moment of the commit.
+bool Odbc::countChange() {
+    try {
+        if (!changeCountPresent_)
+            changeCountPresent_ = ChangeCount::present(*this);
+        if (!changeCountPresent_)
+            return false;
+        execDirect(ChangeCount::countSql());
+        return true;
+    } catch (const DBException&) {
+        // The failed statement undoes only itself; other workstations then
+        // see this change at their periodic refresh.
+        return false;
+    }
 }
 
 void Odbc::rollback() {

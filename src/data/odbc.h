@@ -22,6 +22,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -91,7 +92,9 @@ public:
     // Dialect::forUpdate on the re-read).
     void beginChange();
     // Commits the change: SQLite "COMMIT" while a transaction is open,
-    // PostgreSQL SQLEndTran commit.
+    // PostgreSQL SQLEndTran commit. On PostgreSQL a change that wrote
+    // something first adds one to the database's change count (see
+    // ChangeWatch); a count that cannot be raised never stops the commit.
     void commit();
     // Rolls the change back: SQLite "ROLLBACK" while a transaction is open,
     // PostgreSQL SQLEndTran rollback. Throws "rollback - no connection"
@@ -133,6 +136,8 @@ public:
     Engine engine() const { return dialect_.engine(); }
     SQLHDBC connectionHandle() const { return connection_.get(); }
     bool autocommit() const { return autocommit_; }
+    // Commits of this connection that raised the change count.
+    std::uint64_t countedCommits() const { return countedCommits_; }
 
 private:
     void readInfo();
@@ -146,6 +151,7 @@ private:
     void boundLockWait(const std::string& connectionString, const std::string& completed);
     void endTransaction(SQLSMALLINT completionType);
     void execDirect(const std::string& sql);
+    bool countChange();
 
     OdbcParams params_;
     bool connected_ = false;
@@ -156,6 +162,8 @@ private:
     bool autocommit_ = true;
     bool changeOpen_ = false;
     bool changeWritten_ = false;
+    bool changeCountPresent_ = false;
+    std::uint64_t countedCommits_ = 0;
     OdbcHandle environment_{SQL_HANDLE_ENV};
     OdbcHandle connection_{SQL_HANDLE_DBC};
     std::list<Query*> queries_;

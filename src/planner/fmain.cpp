@@ -5,6 +5,7 @@
 #include "controls/fixedcheckbox.h"
 #include "data/connectionsetting.h"
 #include "data/schema.h"
+#include "planner/changewatcher.h"
 #include "planner/employeeorder.h"
 #include "planner/ffind.h"
 #include "planner/firstrun.h"
@@ -96,6 +97,10 @@ private:
 } // namespace
 
 std::string helpPagePath() {
+    // An installation ships the page as a file of its own.
+    if (const std::string shipped = ProgramFiles::shippedPath("help/index.html");
+        QFile::exists(qs(shipped)))
+        return shipped;
     initPlannerResources();
     QFile page(QStringLiteral(":/help/index.html"));
     if (!page.open(QIODevice::ReadOnly))
@@ -221,6 +226,7 @@ void TFmain1::FormCreate() {
     Connection->setIsolation(1);
     Connection->setAutocommit(false);
     Timer1->start();
+    new ChangeWatcher(*this); // other workstations' changes within a second
     raise();
 }
 

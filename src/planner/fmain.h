@@ -31,8 +31,9 @@ class QScrollArea;
 class QTimer;
 class TStripGrid;
 
-// The help page shipped with the program, written out to the program's home
-// folder; returns its path ("" when it cannot be written).
+// The help page shipped with the program: the installed file, else the
+// built-in page written out to the program's home folder; returns its path
+// ("" when it cannot be written).
 std::string helpPagePath();
 
 class TFmain1 : public TFbase1 {
