@@ -82,7 +82,8 @@ public:
 
     // ---- commands
     // Creates an entry for every selected cell: blocks, or in scheduling mode
-    // entries of the appointment locateAppId. Messages 3, 4, 5, 83, 84.
+    // entries of the appointment locateAppId. Messages 3, 4, 5, 83, 84; selected
+    // ranges that overlap on one employee are refused (red) with a text.
     void entriesNew(bool schedulingMode, std::string& locateAppId);
     // After a rollback: no gesture's change is left, and every selected cell
     // is re-read and stored again.
