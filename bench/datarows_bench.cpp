@@ -83,11 +83,11 @@ int main(int argc, char** argv) {
         "LASTNAME,ADDRESS,CITY,COLOR,MEMBER_ID,CHARGE,CREATED_DATE,HIDDEN,MEMOTEXT,ID");
     grid.SetMetaLabels("NAME,ADDRESS,CITY,COLOR,MEMBER,CHARGE,CREATED,HIDDEN,MEMO");
     grid.SetMetaRowId("ID");
-    grid.OnBeforeRefresh = [&](QObject*, Query*& rs, std::string&) {
+    grid.OnBeforeRefresh = [&](TDataRows&, Query*& rs, std::string&) {
         q.execSQL(selectAll, 25);
         rs = &q;
     };
-    grid.OnDataToCell = [](QObject*, int meta, std::string& data) {
+    grid.OnDataToCell = [](TDataRows&, int meta, std::string& data) {
         if (meta == 5 && !data.empty())
             data += "0";
     };

@@ -11,7 +11,7 @@
 //   grid->SetMetaData("CODE_NAME,APP_CHARGE,CODE_COLOR");
 //   grid->SetMetaLabels("CODE,CHARGE,COLOR");
 //   grid->SetMetaRowId("CODE_NAME");
-//   grid->OnBeforeRefresh = [&](QObject*, Query*& rs, std::string&) {
+//   grid->OnBeforeRefresh = [&](TDataRows&, Query*& rs, std::string&) {
 //       query.execSQL("select * from codes"); rs = &query; };
 //   grid->refresh("");
 
@@ -44,21 +44,21 @@ class Delegate;
 class TDataRows : public QWidget, public DataRowsCore {
     Q_OBJECT
 public:
-    using TDrawCellEvent = std::function<void(TDataRows* Sender, QPainter& Canvas, int ACol,
+    using TDrawCellEvent = std::function<void(TDataRows& Sender, QPainter& Canvas, int ACol,
                                               int ARow, const QRect& Rect, TGridDrawState State)>;
-    using TNotifyEvent = std::function<void(TDataRows* Sender)>;
+    using TNotifyEvent = std::function<void(TDataRows& Sender)>;
     using TContextPopupEvent =
-        std::function<void(TDataRows* Sender, QPoint MousePos, bool& Handled)>;
+        std::function<void(TDataRows& Sender, QPoint MousePos, bool& Handled)>;
     using TGetEditEvent =
-        std::function<void(TDataRows* Sender, int ACol, int ARow, QString& Value)>;
-    using TKeyEvent = std::function<void(TDataRows* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
-    using TMouseEvent = std::function<void(TDataRows* Sender, Qt::MouseButton Button,
+        std::function<void(TDataRows& Sender, int ACol, int ARow, QString& Value)>;
+    using TKeyEvent = std::function<void(TDataRows& Sender, int& Key, Qt::KeyboardModifiers Shift)>;
+    using TMouseEvent = std::function<void(TDataRows& Sender, Qt::MouseButton Button,
                                            Qt::KeyboardModifiers Shift, int X, int Y)>;
-    using TPrintPageEvent = std::function<void(TDataRows* Sender, TRect& Rect)>;
+    using TPrintPageEvent = std::function<void(TDataRows& Sender, TRect& Rect)>;
     using TPrintRowEvent =
-        std::function<void(TDataRows* Sender, long ARow, TRect& Rect, bool& CanPrint)>;
+        std::function<void(TDataRows& Sender, long ARow, TRect& Rect, bool& CanPrint)>;
     using TPrintCellEvent =
-        std::function<void(TDataRows* Sender, long ACol, long ARow, TRect& Rect)>;
+        std::function<void(TDataRows& Sender, long ACol, long ARow, TRect& Rect)>;
 
     explicit TDataRows(QWidget* parent = nullptr);
     ~TDataRows() override;
@@ -84,8 +84,14 @@ public:
     QMenu* PopupMenu = nullptr;
 
     // ---- columns and geometry (coordinates relative to the control)
+    // A column's width: the width given, or wider when a value of the
+    // column's longest allowed length would be cut in the grid's font.
     int ColWidths(int col) const;
     void SetColWidths(int col, int width);
+    // The longest value allowed in a column, in characters (0: none).
+    void SetColMaxChars(int col, int chars);
+    // The width a value of chars characters needs in the grid's font.
+    int widthForChars(int chars) const;
     int DefaultRowHeight() const { return defaultRowHeight_; }
     void SetDefaultRowHeight(int height);
     QRect CellRect(int col, int row) const;
@@ -94,6 +100,9 @@ public:
     // The look of a cell when the owner paints nothing itself.
     void DefaultDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                          TGridDrawState state) const;
+
+    // Drops every event handler (an owner that goes before the grid).
+    void clearEvents();
 
     QLineEdit* InplaceEditor() const { return editor_; }
     QTableView* Table() const;
@@ -128,7 +137,8 @@ public:
     PrintJob* printJob() const { return job_; }
 
 protected:
-    QObject* eventSender() override { return this; }
+    TDataRows& eventSender() override { return *this; }
+    void changeEvent(QEvent* event) override;
     void rowsAboutToChange() override;
     void rowsChanged() override;
     void cellChanged(int col, int row) override;
@@ -152,13 +162,16 @@ private:
     void mousePressed(QMouseEvent* event, QPoint pos);
     void contextPopup(QPoint pos);
     bool editorKey(QKeyEvent* event);
-    int layoutRow(int row, const TRect& Rect, QPainter& canvas, bool draw);
+    // Lays a row out at Rect.Top and returns its bottom; with draw it is drawn
+    // (the owner's OnPrintCell runs) and line receives its text-mode line.
+    int layoutRow(int row, const TRect& Rect, QPainter& canvas, bool draw, QString* line = nullptr);
 
     DataRowsParts::Table* table_ = nullptr;
     DataRowsParts::Model* model_ = nullptr;
     DataRowsParts::Header* header_ = nullptr;
     QLineEdit* editor_ = nullptr;
     std::vector<int> widths_;
+    std::vector<int> maxChars_;
     int defaultRowHeight_ = 18;
     int editorCol_ = -1;
     int editorRow_ = -1;

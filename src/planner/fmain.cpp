@@ -183,6 +183,7 @@ TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(
     Host = std::make_unique<EditHost>(*this);
     Edit = std::make_unique<PlanEdit>(*Host, *Cells, *RowGrid, entryQuery, cellQuery);
     Commands = std::make_unique<PlanCommands>(*Edit);
+    Link = std::make_unique<PlannerLinkImpl>(*this);
     connectHandlers();
 
     D = previousD = DateTime::date();

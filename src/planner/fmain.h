@@ -11,6 +11,7 @@
 #include "planner/plancells.h"
 #include "planner/plancommands.h"
 #include "planner/planedit.h"
+#include "planner/plannerlinkimpl.h"
 #include "platform/programtitle.h"
 
 #include <QFont>
@@ -268,6 +269,8 @@ private:
     std::unique_ptr<EditHost> Host;
     std::unique_ptr<PlanEdit> Edit;
     std::unique_ptr<PlanCommands> Commands;
+    // How the archive and the lists reach this window.
+    std::unique_ptr<PlannerLinkImpl> Link;
     // Grid events under way: a rollback then leaves the gesture to the grid
     // and cancels it afterwards.
     int gridEventDepth = 0;

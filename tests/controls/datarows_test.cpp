@@ -55,25 +55,25 @@ protected:
         grid->SetMetaLabels("NAME,CITY,NOTE");
         grid->SetMetaRowId("ITEM_ID");
         grid->SetMetaSelect("NAME,NOTE");
-        grid->OnBeforeRefresh = [this](QObject*, Query*& rs, std::string&) {
+        grid->OnBeforeRefresh = [this](TDataRows&, Query*& rs, std::string&) {
             q.execSQL("select * from items order by ITEM_ID");
             rs = &q;
         };
-        grid->OnAfterRefresh = [this](QObject*, int& selectRow, bool isIdRow) {
+        grid->OnAfterRefresh = [this](TDataRows&, int& selectRow, bool isIdRow) {
             afterRefresh.push_back({selectRow, isIdRow});
             if (forcedSelectRow)
                 selectRow = *forcedSelectRow;
         };
-        grid->OnBeforeReadRow = [this](QObject*, Query*& rs, std::string id, bool& compare) {
+        grid->OnBeforeReadRow = [this](TDataRows&, Query*& rs, std::string id, bool& compare) {
             readIds.push_back(id);
             compares.push_back(compare);
             q.execSQL("select * from items where ITEM_ID" + (id.empty() ? " is null" : "=" + id));
             rs = &q;
         };
-        grid->OnAfterReadRow = [this](QObject*, std::string) {
+        grid->OnAfterReadRow = [this](TDataRows&, std::string) {
             statesAfterRead.push_back(grid->RowState());
         };
-        grid->OnStoreRow = [this](QObject*, std::string id) {
+        grid->OnStoreRow = [this](TDataRows&, std::string id) {
             stored.push_back(id);
             if (failStore)
                 throw UserException(84);
@@ -184,7 +184,7 @@ TEST_P(DataRowsTest, AnIdWithAnEmptyPartIsEmptyAndTheFirstOfTwoEqualIdsIsSelecte
     EXPECT_EQ(grid->getId(2), "2,city2");
     EXPECT_EQ(grid->getId(6), "");
     // Two rows with the same id: the first one is selected.
-    grid->OnDataToCell = [](QObject*, int meta, std::string& data) {
+    grid->OnDataToCell = [](TDataRows&, int meta, std::string& data) {
         if (meta == 1)
             data = "same";
     };
@@ -273,7 +273,7 @@ TEST_P(DataRowsTest, ReadWithoutAQueryKeepsTheCellsAndTheStateNone) {
 
 TEST_P(DataRowsTest, ColumnsMissingFromTheReadKeepTheirText) {
     grid->refresh("1");
-    grid->OnBeforeReadRow = [this](QObject*, Query*& rs, std::string id, bool&) {
+    grid->OnBeforeReadRow = [this](TDataRows&, Query*& rs, std::string id, bool&) {
         q.execSQL("select ITEM_ID, CITY from items where ITEM_ID=" + id);
         rs = &q;
     };
@@ -288,7 +288,7 @@ TEST_P(DataRowsTest, ColumnsMissingFromTheReadKeepTheirText) {
 
 TEST_P(DataRowsTest, EveryMisuseHasItsText) {
     grid->refresh("1");
-    grid->OnBeforeReadRow = [this](QObject*, Query*& rs, std::string, bool&) {
+    grid->OnBeforeReadRow = [this](TDataRows&, Query*& rs, std::string, bool&) {
         q.execSQL("select * from items order by ITEM_ID");
         rs = &q;
     };
@@ -314,7 +314,7 @@ TEST_P(DataRowsTest, EveryMisuseHasItsText) {
     EXPECT_GRID_ERROR(grid->getId(1), "DataRows::getId, could not find id column NUMBER");
     grid->SetMetaRowId("ITEM_ID");
 
-    grid->OnBeforeReadRow = [this](QObject*, Query*& rs, std::string id, bool&) {
+    grid->OnBeforeReadRow = [this](TDataRows&, Query*& rs, std::string id, bool&) {
         q.execSQL("select * from items where ITEM_ID=" + id);
         rs = &q;
     };
@@ -459,7 +459,7 @@ TEST_P(DataRowsTest, EnterAndLeavingTheGridStoreTheRow) {
     EXPECT_EQ(grid->Row(), 3);
 
     bool exited = false;
-    grid->OnExit = [&](TDataRows*) { exited = true; };
+    grid->OnExit = [&](TDataRows&) { exited = true; };
     grid->editRow();
     other->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(stored, (std::vector<std::string>{"3", "3"}));
@@ -470,7 +470,7 @@ TEST_P(DataRowsTest, EnterAndLeavingTheGridStoreTheRow) {
 
 TEST_P(DataRowsTest, TheEditorUsesTheOwnersEditMask) {
     showGrid();
-    grid->OnGetEditMask = [](TDataRows*, int col, int, QString& mask) {
+    grid->OnGetEditMask = [](TDataRows&, int col, int, QString& mask) {
         if (col == 2)
             mask = "AAAA9;_";
     };
@@ -506,11 +506,11 @@ TEST_P(DataRowsTest, ColumnsWithoutALabelAreNeverShown) {
 }
 
 TEST_P(DataRowsTest, ConversionsRunBothWays) {
-    grid->OnDataToCell = [](QObject*, int meta, std::string& data) {
+    grid->OnDataToCell = [](TDataRows&, int meta, std::string& data) {
         if (meta == 1)
             data = "<" + data + ">";
     };
-    grid->OnCellToData = [](QObject*, int meta, std::string& data) {
+    grid->OnCellToData = [](TDataRows&, int meta, std::string& data) {
         if (meta == 1 && data.size() >= 2)
             data = data.substr(1, data.size() - 2);
     };

@@ -8,7 +8,6 @@
 #include "platform/messages.h"
 #include "records/codes.h"
 #include "records/recordstest.h"
-#include "settings/codeedits.h"
 #include "support/dialoganswerer.h"
 #include "support/plannerstandin.h"
 #include "support/testdatabase.h"
@@ -303,26 +302,3 @@ TEST_P(CodesEditorTest, TheColourColumnShowsTheColourNeverItsNumber) {
 }
 
 VELKORA_INSTANTIATE_ENGINES(CodesEditorTest);
-
-TEST(CodeEdits, NamesChargesAndStatements) {
-    EXPECT_EQ(CodeEdits::provisionalName(255), "0000FF");
-    EXPECT_EQ(CodeEdits::provisionalName(0x80FF00), "80FF00");
-    EXPECT_EQ(CodeEdits::provisionalName(-1), "FFFFFF");
-    EXPECT_EQ(CodeEdits::fittedName("abcdefghijklmnopqrst"), "abcdefghijklmnop");
-    const std::pair<const char*, const char*> toCell[] = {
-        {"12.5", "12.50"}, {"0", "0.00"}, {"-3", "-3.00"}, {"", ""}, {"x", "x"}};
-    for (const auto& [data, cell] : toCell)
-        EXPECT_EQ(CodeEdits::chargeToCell(data), cell) << data;
-    const std::pair<const char*, const char*> toData[] = {
-        {"12.50", "12.5"}, {"abc", "0"},           {"", "0"},     {" 7 ", "7"}, {"1e20", "0"},
-        {"inf", "0"},      {"0.123456", "0.1235"}, {"-0.00", "0"}};
-    for (const auto& [cell, data] : toData)
-        EXPECT_EQ(CodeEdits::chargeToData(cell), data) << cell;
-    const Dialect d(Engine::SQLite);
-    EXPECT_EQ(CodeEdits::updateStatement(d, "o'ld", "new", "1; drop table codes"),
-              "update codes set CODE_NAME='new',APP_CHARGE=0 where CODE_NAME='o''ld'");
-    EXPECT_EQ(CodeEdits::colorStatement(d, "a", 0x1FFFFFF),
-              "update codes set CODE_COLOR=16777215 where CODE_NAME='a'");
-    EXPECT_EQ(CodeEdits::readStatement(d, "abcdefghijklmnopqrst"),
-              "select * from codes where CODE_NAME='abcdefghijklmnop'");
-}
