@@ -67,12 +67,4 @@ void completePostcode(Query& q, const std::string& postcode, const std::string& 
         address = streetOf(q.text("ADDRESS"));
 }
 
-std::string memoText(const std::string& text) {
-    // Blanks and the control characters of line ends alike.
-    std::size_t end = text.size();
-    while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(0, end);
-}
-
 } // namespace PersonRules

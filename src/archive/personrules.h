@@ -1,8 +1,7 @@
 #pragma once
 // The rules of the archive's persons page apart from its widgets: when the
 // search fields make a new person, where the editor starts on it, the edit
-// masks, the completion of city and street from the postcode, and the memo
-// text as it is stored.
+// masks, and the completion of city and street from the postcode.
 
 #include <string>
 
@@ -41,8 +40,5 @@ bool completionApplies(const std::string& city, const std::string& address,
 // (when address is empty). city and address keep what they had otherwise.
 void completePostcode(Query& q, const std::string& postcode, const std::string& mode,
                       std::string& city, std::string& address);
-
-// The memo as it is stored: without trailing blanks (nor line ends).
-std::string memoText(const std::string& text);
 
 } // namespace PersonRules

@@ -553,6 +553,7 @@ void TFmain1::connectHandlers() {
     on(viewVertical1, &TFmain1::viewVertical1Click);
     on(viewCancelled1, &TFmain1::viewCancelled1Click);
     on(viewRefresh1, &TFmain1::viewRefresh1Click);
+    on(archive1, &TFmain1::archive1Click);
     on(options1, &TFmain1::options1Click);
     on(codes1, &TFmain1::codes1Click);
     on(index1, &TFmain1::index1Click);
@@ -1420,14 +1421,9 @@ void TFmain1::RowGridDragRowCell(RowCell& rowCell, TCellState state, bool isCopy
 
 void TFmain1::RowGridDblClickRowCell(RowCell rowCell) {
     switch (Edit->dblClickRowCell(rowCell)) {
-    case PlanEdit::DoubleClick::OpenAppointment: {
-        // The archive is opened on this appointment.
-        const Cell* cell = PlanCells::cellOf(rowCell);
-        locatePersonId = cell->data.PERSONAL_ID;
-        locateAppId = cell->entry.APP_ID;
-        locateDocId.clear();
+    case PlanEdit::DoubleClick::OpenAppointment:
+        openAppointment(rowCell);
         break;
-    }
     case PlanEdit::DoubleClick::Schedule:
         schedule1Click();
         break;

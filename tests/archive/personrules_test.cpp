@@ -90,12 +90,6 @@ TEST(PersonRules, CompletionAppliesToAnEmptyCityOrAddressAndAPostcodeOfTheModesL
     EXPECT_FALSE(completionApplies("", "", "1234AB", ""));
 }
 
-TEST(PersonRules, TheMemoIsStoredWithoutTrailingBlanks) {
-    EXPECT_EQ(memoText("a note  \n \n"), "a note");
-    EXPECT_EQ(memoText("  a note"), "  a note");
-    EXPECT_EQ(memoText("   "), "");
-}
-
 TEST_P(PostcodeCompletionTest, TheCityComesFromTheAreaAndTheStreetFromTheExactPostcode) {
     addPerson("1234XY", " Area town ", "Other road 1");
     // Which person of the area is found first is the engine's choice.
