@@ -276,7 +276,7 @@ void TPersonsPage::afterRefresh(int&, bool) {
 
 void TPersonsPage::afterRead(const id_t& id) {
     MemoRow->showRow();
-    TListPage::afterRead(id);
+    TArchivePage::afterRead(id);
 }
 
 std::string TPersonsPage::updateStatement(const id_t& id) {

@@ -93,16 +93,28 @@ protected:
         std::string appId, docId;
         bool filter = false;
         bool select = false;
-        QTimer::singleShot(0, [&] {
+        // The steps run once the archive's own loop runs (not inside a box
+        // that its showing opened).
+        QTimer start;
+        bool started = false;
+        QObject::connect(&start, &QTimer::timeout, [&] {
+            if (started || QApplication::activeModalWidget() != archive.get())
+                return;
+            started = true;
+            start.stop();
             archive->activateWindow();
             QApplication::setActiveWindow(archive.get());
             whileShown();
             if (archive->isVisible())
                 archive->setModalResult(mrIgnore);
         });
+        start.start(5);
         const int result =
             archive->view(personId, appId, filter, select, archive->sheet(page), docId);
         lastPersonId = personId;
+        // As the planner does after the archive closes.
+        if (result != mrAbort)
+            db().commit();
         return result;
     }
 
