@@ -33,6 +33,12 @@ class TListPage;
 class QVBoxLayout;
 class TRowControl;
 
+// Where the archive goes when a list jumps into it from a window at from:
+// 40 pixels lower and 40 further right, each only where the archive's frame
+// (of size archive) still fits in the work area; else that coordinate of
+// current stays.
+QPoint archiveJumpPosition(QPoint from, QSize archive, QPoint current, QRect workArea);
+
 // schedulingMode (app/fbase.h), set by the planner while the scheduling
 // wizard is shown: Enter closes a frame window with OK and double clicks pick
 // their row.
