@@ -54,10 +54,6 @@ public:
 
 protected:
     void contextPopup(QPoint mousePos, bool& handled) override;
-    // A row refused with message 83 is let go at once when the opening has
-    // nothing to keep yet, so that no other workstation waits on it until
-    // the archive closes.
-    void afterRead(const id_t& id) override;
 
 private:
     TFarchive1& archive_;

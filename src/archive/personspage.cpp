@@ -45,17 +45,6 @@ ListLayout personsLayout() {
                       "PERSONAL_ID", "POSTCODE,LASTNAME,ADDRESS,CITY,TELEPHONE,TELEPHONE2");
 }
 
-// TEMPORARY until the grid's mask translation is merged.
-QString qtInputMask(const std::string& mask) {
-    if (mask.empty())
-        return {};
-    QString out;
-    const std::string body = mask.substr(0, mask.find(';'));
-    for (char c : body)
-        out += c == 'a' ? QChar('n') : c == '9' ? QChar('0') : QChar(c);
-    return out + QStringLiteral(";*");
-}
-
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -208,7 +197,7 @@ void TPersonsPage::resetSearch() {
     for (QLineEdit* field : {Postcode, Lastname, Address})
         field->clear();
     const std::string mask = PersonRules::postcodeMask(config.postcodeMode);
-    Postcode->setInputMask(qtInputMask(mask));
+    Postcode->setInputMask(EditMask::fromEditMask(qs(mask)).inputMask);
     Postcode->setMaxLength(mask.empty() ? 12 : Postcode->maxLength());
     Postcode->clear();
     searchAttached_ = true;
@@ -276,7 +265,7 @@ void TPersonsPage::afterRefresh(int&, bool) {
 
 void TPersonsPage::afterRead(const id_t& id) {
     MemoRow->showRow();
-    TArchivePage::afterRead(id);
+    TListPage::afterRead(id);
 }
 
 std::string TPersonsPage::updateStatement(const id_t& id) {

@@ -8,8 +8,8 @@
 
 #include "records/tracks.h"
 
-#include <QCursor>
 #include <QAction>
+#include <QCursor>
 #include <QMenu>
 #include <QTabBar>
 

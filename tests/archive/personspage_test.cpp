@@ -300,8 +300,9 @@ TEST_P(PersonsPageTest, ARowOrTableHeldByTheOtherWorkstationGives84) {
         grid().setFocus();
         persons().modify1->trigger(); // the comparing re-read waits, then gives up
         EXPECT_NE(grid().RowState(), rsEditing);
+        // Inserts wait for a table held in share mode.
         if (db().engine() == Engine::PostgreSQL)
-            holder.execSQL("lock table personal in exclusive mode");
+            holder.execSQL("lock table personal in share mode");
         QTest::keyClicks(persons().Lastname, "bert");
         persons().personsNew1->trigger(); // the insert waits, then gives up
         EXPECT_TRUE(archive->isVisible());
