@@ -3,6 +3,8 @@
 // once; the message loop runs until the main window closes.
 
 #include "app/application.h"
+#include "archive/farchive.h"
+#include "archive/fdetails.h"
 #include "data/connectionsetting.h"
 #include "planner/ffind.h"
 #include "planner/fmain.h"
@@ -38,7 +40,8 @@ int main(int argc, char* argv[]) {
     // Foptions1, Farchive1, Fdetails1, Frange1, Fprint1, Ffind1, Fpending1,
     // Fcomplete1, Fcodes1, Fentries1, Fcreated1, Fschedule1.
     const std::vector<StartupWindow> windows{
-        startupWindow("Foptions1", Foptions1), startupWindow("Frange1", Frange1),
+        startupWindow("Foptions1", Foptions1), startupWindow("Farchive1", Farchive1),
+        startupWindow("Fdetails1", Fdetails1), startupWindow("Frange1", Frange1),
         startupWindow("Fprint1", Fprint1),     startupWindow("Ffind1", Ffind1),
         startupWindow("Fcodes1", Fcodes1),
     };

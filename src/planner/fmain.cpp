@@ -936,14 +936,9 @@ void TFmain1::RowGridDragRowCell(RowCell& rowCell, TCellState state, bool isCopy
 
 void TFmain1::RowGridDblClickRowCell(RowCell rowCell) {
     switch (Edit->dblClickRowCell(rowCell)) {
-    case PlanEdit::DoubleClick::OpenAppointment: {
-        // The archive is opened on this appointment.
-        const Cell* cell = PlanCells::cellOf(rowCell);
-        locatePersonId = cell->data.PERSONAL_ID;
-        locateAppId = cell->entry.APP_ID;
-        locateDocId.clear();
+    case PlanEdit::DoubleClick::OpenAppointment:
+        openAppointment(rowCell);
         break;
-    }
     case PlanEdit::DoubleClick::Schedule:
         schedule1Click();
         break;

@@ -142,6 +142,15 @@ public:
     bool pressed = false;
     bool reordering = false;
 
+    // ---- the archive (plannerarchive.cpp)
+    // Opens the archive on page with the locate texts and the filter; then
+    // commits, or rolls back an aborted visit, refreshes what the archive
+    // changed and selects the entries it asked for.
+    int view_archive(ArchivePage page);
+    void archive1Click();
+    // The double click on an appointment's entry.
+    void openAppointment(const RowCell& rowCell);
+
     // Hand-over with the archive and the lists.
     std::string locatePersonId;
     std::string locateAppId;

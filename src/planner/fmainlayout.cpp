@@ -313,6 +313,7 @@ void TFmain1::connectHandlers() {
     on(viewVertical1, &TFmain1::viewVertical1Click);
     on(viewCancelled1, &TFmain1::viewCancelled1Click);
     on(viewRefresh1, &TFmain1::viewRefresh1Click);
+    on(archive1, &TFmain1::archive1Click);
     on(options1, &TFmain1::options1Click);
     on(codes1, &TFmain1::codes1Click);
     on(index1, &TFmain1::index1Click);

@@ -1,6 +1,5 @@
 #include "planner/plannerlinkimpl.h"
 
-#include "app/configfile.h"
 #include "planner/fmain.h"
 
 PlannerLinkImpl::PlannerLinkImpl(TFmain1& planner) : planner_(planner) {
@@ -28,18 +27,12 @@ bool& PlannerLinkImpl::scheduleFilter() {
     return planner_.filter;
 }
 
-int PlannerLinkImpl::view_archive(ArchivePage) {
-    // The program has no archive window yet: nothing is shown.
-    return 0;
+int PlannerLinkImpl::view_archive(ArchivePage page) {
+    return planner_.view_archive(page);
 }
 
 void PlannerLinkImpl::archive1Click() {
-    // The person stays only when the settings ask to remember it.
-    if (!config.remember)
-        planner_.locatePersonId.clear();
-    planner_.locateAppId.clear();
-    planner_.locateDocId.clear();
-    view_archive(ArchivePage::Persons);
+    planner_.archive1Click();
 }
 
 void PlannerLinkImpl::entriesNew1Click(QObject* sender) {
