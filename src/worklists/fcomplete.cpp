@@ -200,10 +200,12 @@ void TFcomplete1::CancelButtonClick() {
 
 void TFcomplete1::closeEvent(QCloseEvent* event) {
     if (modalResult() == mrNone && showingModal()) {
-        // The close box: Cancel closes the dialog through its modal result.
-        event->ignore();
-        CancelButtonClick();
-        return;
+        // The close box closes as Cancel does, and not while Cancel may not.
+        if (!CancelButton->isEnabled()) {
+            event->ignore();
+            return;
+        }
+        setModalResult(mrIgnore);
     }
     TFbase1::closeEvent(event);
 }
