@@ -14,6 +14,8 @@
 #include "platform/exceptions.h"
 #include "settings/fcodes.h"
 #include "settings/foptions.h"
+#include "worklists/fcomplete.h"
+#include "worklists/fpending.h"
 
 namespace {
 
@@ -40,9 +42,20 @@ int main(int argc, char* argv[]) {
     // Foptions1, Farchive1, Fdetails1, Frange1, Fprint1, Ffind1, Fpending1,
     // Fcomplete1, Fcodes1, Fentries1, Fcreated1, Fschedule1.
     const std::vector<StartupWindow> windows{
-        startupWindow("Foptions1", Foptions1), startupWindow("Farchive1", Farchive1),
-        startupWindow("Fdetails1", Fdetails1), startupWindow("Frange1", Frange1),
-        startupWindow("Fprint1", Fprint1),     startupWindow("Ffind1", Ffind1),
+        startupWindow("Foptions1", Foptions1),
+        startupWindow("Farchive1", Farchive1),
+        startupWindow("Fdetails1", Fdetails1),
+        startupWindow("Frange1", Frange1),
+        startupWindow("Fprint1", Fprint1),
+        startupWindow("Ffind1", Ffind1),
+        // The planner's "&Pending..." waits for the window and its lists.
+        {"Fpending1",
+         [] {
+             auto window = startupWindow("Fpending1", Fpending1).create();
+             Fmain1->pendingWindowCreated();
+             return window;
+         }},
+        startupWindow("Fcomplete1", Fcomplete1),
         startupWindow("Fcodes1", Fcodes1),
     };
 

@@ -105,6 +105,10 @@ public:
     void scheduleItemClick(int index);
     void options1Click();
     void codes1Click();
+    // The pending-documents window (plannerworklists.cpp): opened from
+    // "&Pending...", which is enabled once the window exists with a list to show.
+    void pending1Click();
+    void pendingWindowCreated();
     void index1Click();
     void debugClick();
     void aboutClick();
