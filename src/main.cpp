@@ -10,6 +10,8 @@
 #include "planner/frange.h"
 #include "settings/fcodes.h"
 #include "settings/foptions.h"
+#include "worklists/fcreated.h"
+#include "worklists/fentries.h"
 
 namespace {
 
@@ -35,7 +37,8 @@ int main(int argc, char* argv[]) {
     const std::vector<StartupWindow> windows{
         startupWindow("Foptions1", Foptions1), startupWindow("Frange1", Frange1),
         startupWindow("Fprint1", Fprint1),     startupWindow("Ffind1", Ffind1),
-        startupWindow("Fcodes1", Fcodes1),
+        startupWindow("Fcodes1", Fcodes1),     startupWindow("Fentries1", Fentries1),
+        startupWindow("Fcreated1", Fcreated1),
     };
 
     return runStartup(planner, windows, [] { runMainWindow(*Fmain1); });

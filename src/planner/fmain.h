@@ -104,6 +104,9 @@ public:
     void scheduleItemClick(int index);
     void options1Click();
     void codes1Click();
+    // The appointment lists and the recently created items (plannerlists.cpp).
+    void currentEntries1Click();
+    void currentCreated1Click();
     void index1Click();
     void debugClick();
     void aboutClick();
@@ -231,6 +234,7 @@ private:
     void buildMenus();
     void buildComponents();
     void connectHandlers();
+    void connectWorkLists();
     void openConnection(const std::string& connectionString);
     void FormCreate();
     void FormDestroy();
