@@ -7,17 +7,11 @@
 
 #include "worklists/fcreated.h"
 
-#include "app/configfile.h"
 #include "controls/rowcontrol.h"
-#include "data/schema.h"
-#include "records/createdlists.h"
 #include "support/dialoganswerer.h"
-#include "support/officeprobe.h"
+#include "support/listwindowtest.h"
+#include "support/officehome.h"
 #include "support/pdftext.h"
-#include "support/plannerlinkstandin.h"
-#include "support/plannerstandin.h"
-#include "support/testdatabase.h"
-#include "support/widgetsenvironment.h"
 #include "support/worklistdata.h"
 #include "worklists/listdates.h"
 
@@ -25,63 +19,31 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <filesystem>
-#include <functional>
 #include <map>
-#include <memory>
 
-namespace fs = std::filesystem;
 using testing::HasSubstr;
 using WorkListData::day;
 
 namespace {
 
-// The office's profile and the settings live in a home folder of the test's own.
-class ListsEnvironment : public WidgetsEnvironment {
-public:
-    void SetUp() override {
-        setenv("VELKORA_HOME", home_.path().toLocal8Bit().constData(), 1);
-        WidgetsEnvironment::SetUp();
-    }
-    void TearDown() override {
-        TFbase1::wordApp.reset();
-        WidgetsEnvironment::TearDown();
-    }
-
-private:
-    QTemporaryDir home_;
-};
-
 [[maybe_unused]] testing::Environment* const widgets =
-    testing::AddGlobalTestEnvironment(new ListsEnvironment);
+    testing::AddGlobalTestEnvironment(new OfficeHomeEnvironment);
 
 using Names = std::vector<std::string>;
 
-class CreatedTest : public DatabaseTest {
+class CreatedTest : public ListWindowTest<TFcreated1> {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
+        ListWindowTest::SetUp();
         if (IsSkipped())
             return;
-        Schema::ensureSchema(db());
-        writerLink = std::make_unique<QueryLink>(db(), writer);
-        config.documentsPath = documents.path().toStdString();
         seed();
         db().commit();
         planner.date = day(0, 15);
-        window = std::make_unique<TFcreated1>();
-        Fcreated1 = window.get();
-    }
-    void TearDown() override {
-        window.reset();
-        writerLink.reset();
-        DatabaseTest::TearDown();
+        makeWindow(Fcreated1);
     }
 
     // Appointments named by their info text, documents by their name; each
@@ -108,8 +70,6 @@ protected:
         apps[info] = WorkListData::app(writer, clients[client], info, cancelled, paid);
         WorkListData::createdOn(writer, "apps", "APP_ID=" + apps[info], created);
     }
-    // The document's file is a copy of the letter template with the time the
-    // database stamped the document with.
     void document(const std::string& name, const std::string& client, TDateTime created,
                   const std::string& appId = {}, const std::string& set = {},
                   bool withFile = true) {
@@ -118,53 +78,10 @@ protected:
         WorkListData::createdOn(writer, "docs", where, created);
         if (!set.empty())
             writer.execSQL("update docs set " + set + " where " + where);
-        writer.execSQL("select DOC_DATA,LAST_UPDATE_UTC from docs where " + where);
-        ASSERT_TRUE(writer.next());
-        files[name] = TFbase1::docFilePath(writer.text("DOC_DATA"));
-        TDateTime stamp = 0;
-        DateTime::tryParseDb(writer.text("LAST_UPDATE_UTC"), stamp);
-        writer.closeSQL();
-        if (!withFile)
-            return;
-        fs::copy_file(fs::path(VELKORA_BINARY_DIR) / "templates" / "letter.odt", files[name]);
-        setDocFileTime(files[name], stamp);
+        files[name] = documentFile(name, withFile);
     }
 
-    int viewAnd(TTabSheet* page, const std::function<void()>& whileShown) {
-        QTimer::singleShot(0, [&] {
-            QApplication::setActiveWindow(window.get());
-            window->currentRows()->setFocus();
-            whileShown();
-            if (window->isVisible())
-                window->setModalResult(mrIgnore);
-        });
-        return window->view(page);
-    }
-    static Names column(const TDataRows& grid, int col) {
-        Names texts;
-        for (int row = 1; row < grid.RowCount(); ++row)
-            texts.push_back(grid.Cells(col, row));
-        return texts;
-    }
-    static int rowOf(const TDataRows& grid, int col, const std::string& text) {
-        for (int row = 1; row < grid.RowCount(); ++row)
-            if (grid.Cells(col, row) == text)
-                return row;
-        return 0;
-    }
-    void keepPicture(const QString& name) {
-        const QString out = qEnvironmentVariable("VELKORA_TEST_OUTPUT");
-        if (!out.isEmpty() && GetParam() == Engine::SQLite)
-            window->grab().save(out + "/" + name);
-    }
-
-    PlannerStandIn mainWindow;
-    PlannerLinkStandIn planner;
-    Query writer;
-    std::unique_ptr<QueryLink> writerLink;
-    QTemporaryDir documents;
     std::map<std::string, std::string> clients, apps, docIds, files;
-    std::unique_ptr<TFcreated1> window;
 };
 
 const QColor red(240, 61, 61);
@@ -306,32 +223,14 @@ namespace {
 class CreatedMacroTest : public CreatedTest {
 protected:
     void SetUp() override {
-        if (!WordProcessor::available())
-            GTEST_SKIP() << "word processor not available: LibreOffice or its SDK is not installed";
         CreatedTest::SetUp();
         if (IsSkipped())
             return;
-        if (!TFbase1::wordApp)
-            TFbase1::wordApp = std::make_unique<WordProcessor>();
-        probe = std::make_unique<OfficeProbe>(TFbase1::wordApp->profile().pipeName());
-        probe->watchClosing();
+        SKIP_WITHOUT_OFFICE();
     }
-    void TearDown() override {
-        probe.reset();
-        CreatedTest::TearDown();
-    }
-    // The texts the macro recorded in the document as it closed, "" when it did not run.
     std::string recorded(const std::string& name, const std::string& macro) {
-        const std::vector<OfficeProbe::Closed> closed = probe->closed(files.at(name));
-        if (closed.empty())
-            return {};
-        EXPECT_EQ(closed.size(), 1u) << name;
-        const auto property = closed.back().properties.find(macro);
-        return property == closed.back().properties.end() ? std::string()
-                                                          : property->second.substr(21);
+        return CreatedTest::recorded(files.at(name), macro);
     }
-
-    std::unique_ptr<OfficeProbe> probe;
 };
 
 } // namespace

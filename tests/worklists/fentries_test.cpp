@@ -6,17 +6,11 @@
 
 #include "worklists/fentries.h"
 
-#include "app/configfile.h"
 #include "controls/rowcontrol.h"
-#include "data/schema.h"
-#include "platform/messages.h"
 #include "support/dialoganswerer.h"
-#include "support/officeprobe.h"
+#include "support/listwindowtest.h"
+#include "support/officehome.h"
 #include "support/pdftext.h"
-#include "support/plannerlinkstandin.h"
-#include "support/plannerstandin.h"
-#include "support/testdatabase.h"
-#include "support/widgetsenvironment.h"
 #include "support/worklistdata.h"
 #include "worklists/listdates.h"
 
@@ -24,104 +18,41 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <filesystem>
-#include <functional>
-#include <memory>
-
-namespace fs = std::filesystem;
 using testing::HasSubstr;
 using WorkListData::day;
 
 namespace {
 
-// The office's profile and the settings live in a home folder of the test's own.
-class ListsEnvironment : public WidgetsEnvironment {
-public:
-    void SetUp() override {
-        setenv("VELKORA_HOME", home_.path().toLocal8Bit().constData(), 1);
-        WidgetsEnvironment::SetUp();
-    }
-    void TearDown() override {
-        TFbase1::wordApp.reset();
-        WidgetsEnvironment::TearDown();
-    }
-
-private:
-    QTemporaryDir home_;
-};
-
 [[maybe_unused]] testing::Environment* const widgets =
-    testing::AddGlobalTestEnvironment(new ListsEnvironment);
+    testing::AddGlobalTestEnvironment(new OfficeHomeEnvironment);
 
-class EntriesTest : public DatabaseTest {
+using Names = std::vector<std::string>;
+
+class EntriesTest : public ListWindowTest<TFentries1> {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
+        ListWindowTest::SetUp();
         if (IsSkipped())
             return;
-        Schema::ensureSchema(db());
-        writerLink = std::make_unique<QueryLink>(db(), writer);
         data = WorkListData::seedDay(writer);
         db().commit();
         planner.date = day(0, 10.5);
         planner.schedule = data.week;
-        config.documentsPath = documents.path().toStdString();
-        window = std::make_unique<TFentries1>();
-        Fentries1 = window.get();
-    }
-    void TearDown() override {
-        window.reset();
-        writerLink.reset();
-        DatabaseTest::TearDown();
+        makeWindow(Fentries1);
     }
 
-    // Opens the window on page, runs whileShown inside its modal loop and
-    // returns the modal result.
-    int viewAnd(TTabSheet* page, const std::function<void()>& whileShown) {
-        QTimer::singleShot(0, [&] {
-            QApplication::setActiveWindow(window.get());
-            window->currentRows()->setFocus();
-            whileShown();
-            if (window->isVisible())
-                window->setModalResult(mrIgnore);
-        });
-        return window->view(page);
-    }
-    static std::vector<std::string> names(const TDataRows& grid) {
-        std::vector<std::string> listed;
-        for (int row = 1; row < grid.RowCount(); ++row)
-            listed.push_back(grid.Cells(0, row));
-        return listed;
-    }
+    static Names names(const TDataRows& grid) { return column(grid, 0); }
     static int rowOf(const TDataRows& grid, const std::string& name) {
-        for (int row = 1; row < grid.RowCount(); ++row)
-            if (grid.Cells(0, row) == name)
-                return row;
-        return 0;
+        return ListWindowTest::rowOf(grid, 0, name);
     }
     void showPage(TTabSheet* page) { window->RowControl->setCurrentWidget(page); }
-    // Saves a picture of the window for a person to look at.
-    void keepPicture(const QString& name) {
-        const QString out = qEnvironmentVariable("VELKORA_TEST_OUTPUT");
-        if (!out.isEmpty() && GetParam() == Engine::SQLite)
-            window->grab().save(out + "/" + name);
-    }
 
-    PlannerStandIn mainWindow;
-    PlannerLinkStandIn planner;
-    Query writer;
-    std::unique_ptr<QueryLink> writerLink;
     WorkListData::Day data;
-    QTemporaryDir documents;
-    std::unique_ptr<TFentries1> window;
 };
 
 } // namespace
@@ -169,7 +100,6 @@ TEST_P(EntriesTest, ThreePagesFromOneTable) {
 }
 
 TEST_P(EntriesTest, EachPageListsTheAppointmentsOfThePlannersDay) {
-    using Names = std::vector<std::string>;
     viewAnd(window->ACTIVE, [&] {
         EXPECT_EQ(window->windowTitle().toStdString(), "Entries: " + ListDates::longDate(day(0)));
         EXPECT_EQ(names(*window->CurrentRows),
@@ -325,48 +255,16 @@ namespace {
 class EntriesMacroTest : public EntriesTest {
 protected:
     void SetUp() override {
-        if (!WordProcessor::available())
-            GTEST_SKIP() << "word processor not available: LibreOffice or its SDK is not installed";
         EntriesTest::SetUp();
         if (IsSkipped())
             return;
-        if (!TFbase1::wordApp)
-            TFbase1::wordApp = std::make_unique<WordProcessor>();
-        probe = std::make_unique<OfficeProbe>(TFbase1::wordApp->profile().pipeName());
-        probe->watchClosing();
+        SKIP_WITHOUT_OFFICE();
     }
-    void TearDown() override {
-        probe.reset();
-        EntriesTest::TearDown();
-    }
-
-    // A document of the appointment's client, its file a copy of the letter
-    // template with the time the database stamped it with; returns its file.
+    // A document of the appointment of client, with its file.
     std::string documentOf(const std::string& client, const std::string& name) {
         WorkListData::document(writer, data.clients.at(client), name, data.apps.at(client));
-        writer.execSQL("select DOC_DATA,LAST_UPDATE_UTC from docs where DOC_NAME=" +
-                       writer.dialect().quote(name));
-        EXPECT_TRUE(writer.next());
-        const std::string file = TFbase1::docFilePath(writer.text("DOC_DATA"));
-        TDateTime stamp = 0;
-        DateTime::tryParseDb(writer.text("LAST_UPDATE_UTC"), stamp);
-        writer.closeSQL();
-        fs::copy_file(fs::path(VELKORA_BINARY_DIR) / "templates" / "letter.odt", file);
-        setDocFileTime(file, stamp);
-        return file;
+        return documentFile(name);
     }
-    // What the macro recorded in the document as it closed ("" when it did not run).
-    std::string recorded(const std::string& file, const std::string& macro) {
-        const std::vector<OfficeProbe::Closed> closed = probe->closed(file);
-        if (closed.empty())
-            return {};
-        EXPECT_EQ(closed.size(), 1u) << file;
-        const auto property = closed.back().properties.find(macro);
-        EXPECT_THAT(closed.back().text, HasSubstr(macro + " "));
-        return property == closed.back().properties.end() ? std::string() : property->second;
-    }
-
-    std::unique_ptr<OfficeProbe> probe;
 };
 
 } // namespace
@@ -380,7 +278,7 @@ TEST_P(EntriesMacroTest, TheMacroRunsOnTheDocumentsOfTheSelectedAppointments) {
     DialogAnswerer user({QMessageBox::Yes, QMessageBox::Ok});
     viewAnd(window->STARTING, [&] {
         TDataRows& grid = *window->StartingRows;
-        ASSERT_EQ(names(grid), (std::vector<std::string>{"Baker", "evans", "frank", "green"}));
+        ASSERT_EQ(names(grid), (Names{"Baker", "evans", "frank", "green"}));
         // Baker, evans and frank (who has no document), chosen from the bottom.
         grid.MoveCurrent(0, 3);
         grid.MoveCurrent(0, 1, true);
@@ -398,7 +296,7 @@ TEST_P(EntriesMacroTest, TheMacroRunsOnTheDocumentsOfTheSelectedAppointments) {
     EXPECT_EQ(user.unexpected, 0);
     for (const std::string& file : {baker, evans1, evans2}) {
         SCOPED_TRACE(file);
-        EXPECT_THAT(recorded(file, "HandleStarting"), testing::EndsWith(": 2024-05-17"));
+        EXPECT_EQ(recorded(file, "HandleStarting"), "2024-05-17");
     }
     EXPECT_TRUE(probe->closed(green).empty()) << "green was not selected";
     EXPECT_FALSE(window->isChanged());
