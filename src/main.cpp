@@ -16,6 +16,8 @@
 #include "settings/foptions.h"
 #include "worklists/fcomplete.h"
 #include "worklists/fpending.h"
+#include "worklists/fcreated.h"
+#include "worklists/fentries.h"
 
 namespace {
 
@@ -57,6 +59,8 @@ int main(int argc, char* argv[]) {
          }},
         startupWindow("Fcomplete1", Fcomplete1),
         startupWindow("Fcodes1", Fcodes1),
+        startupWindow("Fentries1", Fentries1),
+        startupWindow("Fcreated1", Fcreated1),
     };
 
     return runStartup(planner, windows, [] { runMainWindow(*Fmain1); });

@@ -109,6 +109,9 @@ public:
     // "&Pending...", which is enabled once the window exists with a list to show.
     void pending1Click();
     void pendingWindowCreated();
+    // The appointment lists and the recently created items (plannerlists.cpp).
+    void currentEntries1Click();
+    void currentCreated1Click();
     void index1Click();
     void debugClick();
     void aboutClick();
@@ -246,6 +249,7 @@ private:
     void buildMenus();
     void buildComponents();
     void connectHandlers();
+    void connectWorkLists();
     void openConnection(const std::string& connectionString);
     void FormCreate();
     void FormDestroy();

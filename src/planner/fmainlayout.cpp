@@ -316,6 +316,7 @@ void TFmain1::connectHandlers() {
     on(archive1, &TFmain1::archive1Click);
     on(options1, &TFmain1::options1Click);
     on(codes1, &TFmain1::codes1Click);
+    connectWorkLists();
     on(index1, &TFmain1::index1Click);
     on(debug1, &TFmain1::debugClick);
     on(about1, &TFmain1::aboutClick);

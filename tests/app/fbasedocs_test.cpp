@@ -9,10 +9,10 @@
 #include "app/fbase.h"
 #include "platform/messages.h"
 #include "support/dialoganswerer.h"
+#include "support/officehome.h"
 #include "support/officeprobe.h"
 #include "support/standinprogram.h"
 #include "support/testdocuments.h"
-#include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -37,24 +37,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The office's profile and the settings live in a home folder of the test's own.
-class DocumentsEnvironment : public WidgetsEnvironment {
-public:
-    void SetUp() override {
-        setenv("VELKORA_HOME", home_.path().toLocal8Bit().constData(), 1);
-        WidgetsEnvironment::SetUp();
-    }
-    void TearDown() override {
-        TFbase1::wordApp.reset();
-        WidgetsEnvironment::TearDown();
-    }
-
-private:
-    QTemporaryDir home_;
-};
-
 [[maybe_unused]] testing::Environment* const widgets =
-    testing::AddGlobalTestEnvironment(new DocumentsEnvironment);
+    testing::AddGlobalTestEnvironment(new OfficeHomeEnvironment);
 
 // A window whose paint events are counted.
 class PaintCounter : public QWidget {

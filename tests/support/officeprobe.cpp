@@ -8,14 +8,23 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/DocumentEvent.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/XDocumentEventBroadcaster.hpp>
+#include <com/sun/star/document/XDocumentEventListener.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/theGlobalEventBroadcaster.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
+
+#include <mutex>
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -23,10 +32,65 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
+namespace {
+
+std::string userProperty(const Reference<css::beans::XPropertySet>& properties,
+                         const OUString& name) {
+    OUString value;
+    properties->getPropertyValue(name) >>= value;
+    return toString(value);
+}
+
+// Records what a document holds when the office unloads it. The office
+// waits for the call, so the document is still whole.
+class ClosingWatch : public cppu::WeakImplHelper1<css::document::XDocumentEventListener> {
+public:
+    void SAL_CALL documentEventOccured(const css::document::DocumentEvent& event) override {
+        if (event.EventName != "OnUnload")
+            return;
+        Reference<css::frame::XModel> model(event.Source, UNO_QUERY);
+        if (!model.is())
+            return;
+        OfficeProbe::Closed closed;
+        Reference<css::text::XTextDocument> text(model, UNO_QUERY);
+        if (text.is())
+            closed.text = toString(text->getText()->getString());
+        Reference<css::document::XDocumentPropertiesSupplier> supplier(model, UNO_QUERY);
+        if (supplier.is()) {
+            Reference<css::beans::XPropertySet> properties(
+                supplier->getDocumentProperties()->getUserDefinedProperties(), UNO_QUERY_THROW);
+            for (const css::beans::Property& property :
+                 properties->getPropertySetInfo()->getProperties())
+                closed.properties[toString(property.Name)] =
+                    userProperty(properties, property.Name);
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        closed_.emplace_back(toString(model->getURL()), std::move(closed));
+    }
+    void SAL_CALL disposing(const css::lang::EventObject&) override {}
+
+    std::vector<OfficeProbe::Closed> closed(const std::string& url) const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<OfficeProbe::Closed> found;
+        for (const auto& [closedUrl, closed] : closed_)
+            if (closedUrl == url)
+                found.push_back(closed);
+        return found;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, OfficeProbe::Closed>> closed_;
+};
+
+} // namespace
+
 struct OfficeProbe::Private {
     Reference<css::lang::XComponent> bridge;
     Reference<css::uno::XComponentContext> context;
     Reference<css::frame::XDesktop2> desktop;
+    rtl::Reference<ClosingWatch> watch;
+    Reference<css::document::XDocumentEventBroadcaster> events;
 
     Reference<css::frame::XModel> document(const std::string& file) const {
         const OUString url = toOUString(fileUrl(file));
@@ -56,6 +120,14 @@ OfficeProbe::OfficeProbe(const std::string& pipeName) : d(std::make_unique<Priva
 }
 
 OfficeProbe::~OfficeProbe() {
+    if (d->events.is() && d->watch.is()) {
+        try {
+            d->events->removeDocumentEventListener(d->watch.get());
+        } catch (const std::exception&) {
+            // The office went first.
+        }
+    }
+    d->events.clear();
     d->desktop.clear();
     d->context.clear();
     if (d->bridge.is())
@@ -107,6 +179,18 @@ void OfficeProbe::openWithDocumentMacros(const std::string& file) {
         closeable->close(true);
 }
 
+void OfficeProbe::watchClosing() {
+    if (d->watch.is())
+        return;
+    d->watch = new ClosingWatch;
+    d->events.set(css::frame::theGlobalEventBroadcaster::get(d->context), UNO_QUERY_THROW);
+    d->events->addDocumentEventListener(d->watch.get());
+}
+
+std::vector<OfficeProbe::Closed> OfficeProbe::closed(const std::string& file) const {
+    return d->watch.is() ? d->watch->closed(fileUrl(file)) : std::vector<Closed>();
+}
+
 #else // no office SDK
 
 struct OfficeProbe::Private {};
@@ -125,5 +209,9 @@ int OfficeProbe::openDocuments() const {
     return 0;
 }
 void OfficeProbe::openWithDocumentMacros(const std::string&) {}
+void OfficeProbe::watchClosing() {}
+std::vector<OfficeProbe::Closed> OfficeProbe::closed(const std::string&) const {
+    return {};
+}
 
 #endif
