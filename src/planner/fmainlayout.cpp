@@ -153,7 +153,7 @@ void TFmain1::buildMenus() {
     // The other windows are opened from here; those that are not there yet
     // stay visible and disabled.
     QMenu* file = MainMenu->addMenu(QStringLiteral("&File"));
-    archive1 = item(file, "&Archive");
+    archive1 = item(file, "&Archive", {}, true);
     codes1 = item(file, "&Codes...", {}, true);
     options1 = item(file, "&Settings...", {}, true);
     // The work lists of the day.

@@ -378,3 +378,34 @@ TEST_F(DetailsTest, ArrowKeysMoveTheFocusBetweenTheControls) {
         EXPECT_FALSE(dialog.AttributeBox1->isChecked());
     });
 }
+
+TEST_F(DetailsTest, ScreenshotsOfTheFourForms) {
+    const QByteArray out = qgetenv("VELKORA_TEST_OUTPUT");
+    if (out.isEmpty())
+        GTEST_SKIP() << "VELKORA_TEST_OUTPUT is not set";
+    dialog.CreatedBy->setText("omni");
+    dialog.Created->setText("2010-08-01 10:30:00");
+    DocumentDates dates;
+    dates.reviewedDate = "2010-08-02";
+    dates.plannedDate = "2010-08-03";
+    dates.linkDate = "2010-08-05 10:00:00";
+    const std::pair<Form, const char*> forms[] = {{Form::Person, "person"},
+                                                  {Form::Appointment, "appointment"},
+                                                  {Form::Document, "document"},
+                                                  {Form::Schedule, "schedule"}};
+    for (const auto& [form, name] : forms) {
+        dialog.setWindowTitle(QString::fromUtf8(name));
+        Answers in{true, false, false};
+        open(
+            form, User::Other, in,
+            [&, name = name] {
+                const QString path = QString(out) + "/details-" + name + ".png";
+                EXPECT_TRUE(dialog.grab().save(path));
+                if (std::string(name) == "document") {
+                    dialog.PageControl1->setCurrentWidget(dialog.HISTORY);
+                    EXPECT_TRUE(dialog.grab().save(QString(out) + "/details-history.png"));
+                }
+            },
+            dates);
+    }
+}

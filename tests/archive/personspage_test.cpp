@@ -493,3 +493,32 @@ TEST_P(PersonsPageTest, ADoubleClickOpensTheNextPageOrPicksThePersonWhileSchedul
 }
 
 VELKORA_INSTANTIATE_ENGINES(PersonsPageTest);
+
+TEST_P(PersonsPageTest, ScreenshotsOfASearchAndOfARowEditedThroughItsMask) {
+    for (int i = 0; i < 12; ++i)
+        addPerson("Jansen " + std::to_string(i), "12" + std::to_string(34 + i) + "AB",
+                  "Kerkstraat " + std::to_string(i + 1));
+    addPerson("Janssen-Hidden", "1299ZZ", "Molenstraat 7", {}, true);
+    const std::string smith = addPerson("Smith", "9999ZZ", "Lane 1");
+    const QByteArray out = qgetenv("VELKORA_TEST_OUTPUT");
+    const QString folderName = out.isEmpty() ? QString::fromStdString(folder()) : QString(out);
+    const QString engine = GetParam() == Engine::SQLite ? "sqlite" : "postgresql";
+    auto shot = [&](const QString& name) {
+        QApplication::processEvents();
+        const QString path = folderName + "/archive-" + name + "-" + engine + ".png";
+        EXPECT_TRUE(archive->grab().save(path)) << path.toStdString();
+    };
+    open(ArchivePage::Persons, [&] {
+        QTest::keyClicks(persons().Lastname, "jans");
+        QTest::keyClicks(persons().Address, "straat");
+        shot("persons-search");
+        persons().Lastname->clear();
+        persons().Address->clear();
+        select(smith);
+        grid().setFocus();
+        persons().modify1->trigger();
+        typeInto("POSTCODE", "12");
+        shot("persons-editing");
+        grid().storeRow();
+    });
+}

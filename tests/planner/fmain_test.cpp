@@ -566,7 +566,7 @@ TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
         bool enabled;
     };
     const Item items[] = {
-        {w.archive1, "&File", "&Archive", {}, false},
+        {w.archive1, "&File", "&Archive", {}, true},
         {w.codes1, "&File", "&Codes...", {}, true},
         {w.options1, "&File", "&Settings...", {}, true},
         {w.pending1, "&Current", "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L), false},
