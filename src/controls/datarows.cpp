@@ -289,6 +289,101 @@ std::optional<DataRowsCore::GridKey> gridKey(int key, Qt::KeyboardModifiers shif
 
 } // namespace
 
+// ---------------------------------------------------------------- edit masks
+
+EditMask EditMask::fromEditMask(const QString& editMask) {
+    EditMask result;
+    if (editMask.isEmpty())
+        return result;
+    // The fields: the mask, whether literals are stored, the blank character.
+    const QStringList fields = editMask.split(QLatin1Char(';'));
+    const QString maskPart = fields[0];
+    if (fields.size() >= 2)
+        result.storeLiterals = fields[1] != QLatin1String("0");
+    const QChar blank =
+        fields.size() >= 3 && !fields[2].isEmpty() ? fields[2].at(0) : QChar(QLatin1Char(' '));
+    QString qt;
+    for (qsizetype i = 0; i < maskPart.size(); ++i) {
+        const QChar c = maskPart[i];
+        auto literal = [&](QChar l) {
+            // A character Qt would read as a mask character is escaped.
+            if (QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}").contains(l))
+                qt += QLatin1Char('\\');
+            qt += l;
+            result.literals += l;
+        };
+        auto input = [&](char q) {
+            qt += QLatin1Char(q);
+            result.literals += QChar(0);
+        };
+        switch (c.unicode()) {
+        case '9':
+            input('0');
+            break;
+        case '0':
+            input('9');
+            break;
+        case 'a':
+            input('n');
+            break;
+        case 'A':
+            input('N');
+            break;
+        case 'l':
+            input('a');
+            break;
+        case 'L':
+            input('A');
+            break;
+        case 'c':
+            input('x');
+            break;
+        case 'C':
+            input('X');
+            break;
+        case '#':
+            input('#');
+            break;
+        case '>':
+            qt += QLatin1Char('>');
+            break;
+        case '<':
+            // "<>": the case as typed.
+            if (i + 1 < maskPart.size() && maskPart[i + 1] == QLatin1Char('>')) {
+                qt += QLatin1Char('!');
+                ++i;
+            } else {
+                qt += QLatin1Char('<');
+            }
+            break;
+        case '!':
+            break; // leading blanks trimmed: Qt keeps the text as typed
+        case '_':
+            literal(QLatin1Char(' '));
+            break;
+        case '\\':
+            if (i + 1 < maskPart.size())
+                literal(maskPart[++i]);
+            break;
+        default:
+            literal(c);
+            break;
+        }
+    }
+    result.inputMask = qt + QLatin1Char(';') + blank;
+    return result;
+}
+
+QString EditMask::stored(const QString& text) const {
+    if (storeLiterals || inputMask.isEmpty())
+        return text;
+    QString kept;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (i >= literals.size() || literals[i].isNull() || text[i] != literals[i])
+            kept += text[i];
+    return kept;
+}
+
 // ---------------------------------------------------------------- construction
 
 TDataRows::TDataRows(QWidget* parent) : QWidget(parent) {
@@ -329,7 +424,7 @@ TDataRows::TDataRows(QWidget* parent) : QWidget(parent) {
     editor_->installEventFilter(new EditorKeys(*this));
     connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
         // The cell follows the editor as the user types.
-        SetCells(editorCol_, editorRow_, text.toStdString());
+        SetCells(editorCol_, editorRow_, editorMask_.stored(text).toStdString());
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -554,7 +649,8 @@ void TDataRows::showEditor() {
     QString mask;
     if (OnGetEditMask)
         OnGetEditMask(*this, editorCol_, editorRow_, mask);
-    editor_->setInputMask(mask);
+    editorMask_ = EditMask::fromEditMask(mask);
+    editor_->setInputMask(editorMask_.inputMask);
     // Set to "" and back, so that the text shows through the mask.
     const QString text = QString::fromStdString(Cells(editorCol_, editorRow_));
     editor_->setText(QString());

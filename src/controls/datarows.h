@@ -18,6 +18,7 @@
 #include "controls/datarowscore.h"
 #include "platform/trect.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -32,6 +33,23 @@ class QTableView;
 // The state of a cell being painted.
 enum TGridDrawStateFlag : int { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 using TGridDrawState = int;
+
+// An edit mask in the notation the lists give their columns: mask
+// characters (9 optional digit, 0 digit, a optional letter or digit, A letter
+// or digit, l / L letter, c / C any character, # digit or sign; > upper
+// case, < lower case, <> as typed, \ the next character as it stands), then
+// optionally ";0" (literals are not stored with the text) or ";1" (they are)
+// and ";" + the character shown for blank positions. ">aaaa;0;*" takes up
+// to four letters or digits in upper case with blanks shown as "*".
+struct EditMask {
+    QString inputMask;         // the same mask for QLineEdit::setInputMask ("" for none)
+    bool storeLiterals = true; // the stored text keeps the mask's literal characters
+    QString literals;          // per position of the text: the literal there, or '\0'
+
+    static EditMask fromEditMask(const QString& editMask);
+    // The editor's text as stored: without the literals unless they are stored.
+    QString stored(const QString& text) const;
+};
 
 namespace DataRowsParts {
 class Table;
@@ -67,7 +85,7 @@ public:
     TDrawCellEvent OnDrawCell;         // paints a cell instead of the default look
     TNotifyEvent OnDblClick;           // double click with the left button
     TContextPopupEvent OnContextPopup; // MousePos (-1, -1) when asked by the keyboard
-    TGetEditEvent OnGetEditMask;       // the input mask of the in-place editor
+    TGetEditEvent OnGetEditMask;       // the edit mask of the in-place editor (EditMask's notation)
     TKeyEvent OnKeyDown;     // every key of the grid and its editor first; Key 0 consumes it
     TMouseEvent OnMouseDown; // after the grid's own handling (left press selects)
     TMouseEvent OnMouseUp;
@@ -173,6 +191,7 @@ private:
     std::vector<int> widths_;
     std::vector<int> maxChars_;
     int defaultRowHeight_ = 18;
+    EditMask editorMask_;
     int editorCol_ = -1;
     int editorRow_ = -1;
     int printCellPadding_ = 10;

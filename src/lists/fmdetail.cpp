@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 bool pendingOpen = false;
 
 // The window sees the mouse wheel before its controls: a step moves the
@@ -461,10 +463,18 @@ void TFmdetail1::forEachSelectedRow(const std::function<void(int row)>& fn, bool
         commit();
 }
 
+QPoint archiveJumpPosition(QPoint from, QSize archive, QPoint current, QRect workArea) {
+    QPoint to = current;
+    if (from.y() + 40 + archive.height() <= workArea.bottom() + 1)
+        to.setY(from.y() + 40);
+    if (from.x() + 40 + archive.width() <= workArea.right() + 1)
+        to.setX(from.x() + 40);
+    return to;
+}
+
 namespace {
 
-// Moves a window by 40 pixels down and right, each only where it still
-// fits in the screen's work area, and puts it back when it goes.
+// Moves the archive for a jump and puts it back when the jump returns.
 class ArchivePlacement {
 public:
     ArchivePlacement(QWidget* archive, const QWidget& from) : archive_(archive) {
@@ -472,15 +482,9 @@ public:
             return;
         saved_ = archive_->pos();
         const QScreen* screen = from.screen();
-        const QRect area = screen ? screen->availableGeometry() : QRect();
-        const QRect frame = archive_->frameGeometry();
-        const QPoint origin = from.pos();
-        QPoint to = saved_;
-        if (area.isValid() && origin.y() + 40 + frame.height() <= area.bottom() + 1)
-            to.setY(origin.y() + 40);
-        if (area.isValid() && origin.x() + 40 + frame.width() <= area.right() + 1)
-            to.setX(origin.x() + 40);
-        archive_->move(to);
+        if (screen)
+            archive_->move(archiveJumpPosition(from.pos(), archive_->frameGeometry().size(), saved_,
+                                               screen->availableGeometry()));
     }
     ~ArchivePlacement() {
         if (archive_)

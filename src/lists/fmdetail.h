@@ -33,6 +33,12 @@ class TListPage;
 class QVBoxLayout;
 class TRowControl;
 
+// Where the archive goes when a list jumps into it from a window at from:
+// 40 pixels lower and 40 further right, each only where the archive's frame
+// (of size archive) still fits in the work area; else that coordinate of
+// current stays.
+QPoint archiveJumpPosition(QPoint from, QSize archive, QPoint current, QRect workArea);
+
 // schedulingMode (app/fbase.h), set by the planner while the scheduling
 // wizard is shown: Enter closes a frame window with OK and double clicks pick
 // their row.
@@ -77,13 +83,13 @@ public:
     // The page header: caption, print time with the page number, page caption.
     void PrintNewPage(TRect& rect);
 
-    // The current page's grid; row 0 means its current row.
+    // The current page's grid; row 0 means its current row. Without a
+    // current data row (the grid empty, only its label row) the getters give
+    // "" and the setters do nothing.
     std::string getCellText(int col, int row = 0) const;
     void setCellText(const std::string& text, int col, int row = 0);
     std::string getRowData(int col, int row = 0) const;
     void setRowData(const std::string& data, int col, int row = 0);
-    // Row 0 means the current row; without a current data row (the grid
-    // empty, only its label row) the getters give "" and the setters do nothing.
     id_t getRowId(int row = 0) const;
     TDataRows* currentRows() const;
     // The current page as a list page (null for a plain sheet).

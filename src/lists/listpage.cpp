@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 QColor alertColour() {
     return QColor(240, 61, 61);
@@ -74,14 +75,18 @@ void TListPage::bindEvents() {
         afterRefresh(selectRow, isIdRow);
     };
     Rows->OnBeforeReadRow = [this](TDataRows&, Query*& resultSet, id_t id, bool& compare) {
+        readOpenedChange_ = false;
         std::string sql = rowStatement(id);
         if (sql.empty())
             return;
         if (compare) {
             window_.conflictRule([&] {
                 if (lockOnCompare()) {
-                    if (Odbc* connection = listQuery.connection())
+                    if (Odbc* connection = listQuery.connection()) {
+                        const bool open = connection->inChange();
                         connection->beginChange();
+                        readOpenedChange_ = !open;
+                    }
                     sql += dialect().forUpdate();
                 }
                 listQuery.execSQL(sql, 25);
@@ -132,8 +137,12 @@ void TListPage::afterRefresh(int&, bool) {}
 
 void TListPage::afterRead(const id_t& id) {
     const TRowState state = Rows->RowState();
-    if (!id.empty() && (state == rsChanged || state == rsEmpty))
-        throw UserException(83);
+    if (id.empty() || (state != rsChanged && state != rsEmpty))
+        return;
+    if (std::exchange(readOpenedChange_, false))
+        if (Odbc* connection = listQuery.connection())
+            connection->rollback();
+    throw UserException(83);
 }
 
 std::string TListPage::updateStatement(const id_t&) {

@@ -132,7 +132,9 @@ protected:
     // After a refresh; selectRow may change (DataRows' OnAfterRefresh).
     virtual void afterRefresh(int& selectRow, bool isIdRow);
     // After a row was read: message 83 for a row with an id that another
-    // workstation changed (rsChanged) or removed (rsEmpty).
+    // workstation changed (rsChanged) or removed (rsEmpty). A comparing read
+    // that started the change lets it go again then (nothing was written in
+    // it), so that a refused command holds no lock.
     virtual void afterRead(const id_t& id);
     // The statement that writes an edited row; the base knows none.
     virtual std::string updateStatement(const id_t& id);
@@ -183,4 +185,5 @@ private:
 
     TFbase1& window_;
     ListLayout layout_;
+    bool readOpenedChange_ = false; // the last comparing read started the change
 };

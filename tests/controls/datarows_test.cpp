@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -472,7 +473,7 @@ TEST_P(DataRowsTest, TheEditorUsesTheOwnersEditMask) {
     showGrid();
     grid->OnGetEditMask = [](TDataRows&, int col, int, QString& mask) {
         if (col == 2)
-            mask = "AAAA9;_";
+            mask = "LLLL0;1;_";
     };
     grid->refresh("5");
     grid->editCol(2);
@@ -480,6 +481,75 @@ TEST_P(DataRowsTest, TheEditorUsesTheOwnersEditMask) {
     EXPECT_EQ(grid->InplaceEditor()->text(), "note5");
     QTest::keyClick(grid->InplaceEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(grid->InplaceEditor()->inputMask(), "");
+}
+
+TEST_P(DataRowsTest, APostcodeAndAShortTelephoneNumberTypedThroughTheirMasks) {
+    showGrid();
+    // The persons' masks: postcode mode "ccccaa", telephone length 10.
+    grid->OnGetEditMask = [](TDataRows&, int col, int, QString& mask) {
+        mask = col == 0 ? ">aaaaaa;0;*" : "9999999999;0;*";
+    };
+    grid->refresh("2");
+    grid->editCol(0);
+    QLineEdit* editor = grid->InplaceEditor();
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    editor->home(false);
+    QTest::keyClicks(editor, "1234ab");
+    EXPECT_EQ(editor->displayText(), "1234AB");
+    EXPECT_EQ(grid->Cells(0, 2), "1234AB");
+    QTest::keyClick(editor, Qt::Key_Tab); // on to the note
+    ASSERT_EQ(grid->Col(), 2);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    editor->home(false);
+    QTest::keyClicks(editor, "0612");
+    EXPECT_EQ(editor->displayText(), "0612******");
+    EXPECT_EQ(grid->Cells(2, 2), "0612");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(scalar("select NAME from items where ITEM_ID=2"), "1234AB");
+    EXPECT_EQ(scalar("select NOTE from items where ITEM_ID=2"), "0612");
+}
+
+TEST(EditMask, TheListsMasksInQtsNotation) {
+    const std::pair<const char*, const char*> masks[] = {
+        {">aaaa;0;*", ">nnnn;*"}, // a postcode of four letters or digits, upper case
+        {"9;0;*", "0;*"},         // one optional digit
+        {"99;0;*", "00;*"},       // two
+        {"9999;0;*", "0000;*"},   // a telephone number of four digits
+        {"LLLL0;1;_", "AAAA9;_"}, // required letters and a required digit
+        {"<>cC#", "!xX#; "},      // as typed, any characters, a digit or sign
+        {"99-99", "00-00; "},     // a literal; the blank is a space by default
+        {"\\9a;0;*", "\\9n;*"},   // an escaped mask character is a literal
+        {"xn", "\\x\\n; "},       // Qt's mask characters stay literals
+        {"", ""},
+    };
+    for (const auto& [lists, qt] : masks)
+        EXPECT_EQ(EditMask::fromEditMask(lists).inputMask, qt) << lists;
+    // Literals are left out of the stored text when the mask says so.
+    EXPECT_EQ(EditMask::fromEditMask("99-99;0;_").stored("12-34"), "1234");
+    EXPECT_EQ(EditMask::fromEditMask("99-99;1;_").stored("12-34"), "12-34");
+}
+
+TEST_P(DataRowsTest, OneHandlerServesSeveralGridsThroughTheSender) {
+    TDataRows other;
+    other.SetMetaData("CITY,ITEM_ID");
+    other.SetMetaLabels("CITY");
+    other.SetMetaRowId("ITEM_ID");
+    std::vector<TDataRows*> refreshed;
+    auto handler = [&](TDataRows& sender, Query*& rs, std::string&) {
+        refreshed.push_back(&sender);
+        q.execSQL(&sender == grid.get() ? "select * from items order by ITEM_ID"
+                                        : "select * from items order by ITEM_ID desc");
+        rs = &q;
+    };
+    grid->OnBeforeRefresh = handler;
+    other.OnBeforeRefresh = handler;
+    grid->refresh("");
+    other.refresh("");
+    EXPECT_EQ(refreshed, (std::vector<TDataRows*>{grid.get(), &other}));
+    EXPECT_EQ(grid->Cells(1, 1), "city1");
+    EXPECT_EQ(other.Cells(0, 1), "city5");
 }
 
 TEST_P(DataRowsTest, SelectAllSpansTheDataRowsUnlessEditing) {

@@ -241,3 +241,30 @@ TEST_F(DataRowsPrintTest, TheProgramsPrinterWritesTheRequestedFile) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_THAT(pages[0], HasSubstr("item2"));
 }
+
+TEST_F(DataRowsPrintTest, TheEndOfACopyMayPrintRowsBeyondTheSelection) {
+    // As the appointments' printout ends with its separator and total rows.
+    fill(6);
+    grid.MoveCurrent(0, 2);
+    grid.MoveCurrent(0, 3, true);
+    std::vector<int> ends;
+    grid.OnEndDoc = [&](TDataRows& sender, TRect& rect) {
+        ends.push_back(rect.Top);
+        sender.printRow(5, rect);
+        sender.printRow(6, rect);
+    };
+    const auto pages = print("total.pdf", 2);
+    ASSERT_EQ(ends.size(), 2u);
+    int rows = 0;
+    for (const std::string& page : pages) {
+        for (const char* item : {"item2", "item3", "item5", "item6"})
+            rows += occurrences(page, item);
+        EXPECT_THAT(page, Not(HasSubstr("item4")));
+        EXPECT_THAT(page, Not(HasSubstr("item1 ")));
+    }
+    EXPECT_EQ(rows, 8);
+    // The extra rows come after the selection.
+    const std::string& first = pages[0];
+    EXPECT_LT(first.find("item3"), first.find("item5"));
+    EXPECT_LT(first.find("item5"), first.find("item6"));
+}

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -299,6 +300,54 @@ TEST_P(CodesEditorTest, TheColourColumnShowsTheColourNeverItsNumber) {
     if (!folder.isEmpty())
         window->grab().save(folder + "/codes-editor-editing.png");
     window->CodeRows->clearRowState();
+}
+
+// The codes editor whose commits are counted.
+class CountingCodes : public TFcodes1 {
+public:
+    void commit() override {
+        ++commits;
+        TFcodes1::commit();
+    }
+    int commits = 0;
+};
+
+TEST_P(CodesEditorTest, ACodeDeletedElsewhereWhileRenamedIsReportedAndCommittedOnce) {
+    CountingCodes codesWindow;
+    showWindow(codesWindow);
+    codesWindow.CodeRows->MoveCurrent(0, rowOf(codesWindow, "appointment"));
+    codesWindow.CodeRows->editCol(codesWindow.nameCol);
+    ASSERT_EQ(codesWindow.CodeRows->RowState(), rsEditing);
+    {
+        Query other;
+        QueryLink otherLink(second(), other);
+        other.execSQL("delete from codes where CODE_NAME='appointment'");
+        second().commit();
+    }
+    DialogAnswerer answerer({QMessageBox::Ok, QMessageBox::Ok});
+    QLineEdit* editor = codesWindow.CodeRows->InplaceEditor();
+    editor->selectAll();
+    QTest::keyClicks(editor, "renamed");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, loadStr(83));
+    EXPECT_EQ(codesWindow.commits, 1);
+    EXPECT_TRUE(codesWindow.isVisible());
+    EXPECT_EQ(codesWindow.CodeRows->RowState(), rsEmpty);
+    EXPECT_EQ(scalar("select count(*) from codes where CODE_NAME='renamed'"), "0");
+    codesWindow.close();
+}
+
+TEST_P(CodesEditorTest, TheNameColumnHoldsASixteenCharacterNameUncut) {
+    showWindow(*window);
+    TDataRows* grid = window->CodeRows;
+    const QFontMetrics metrics(grid->font());
+    for (const char* name : {"a name of twenty", "abcdefghijklmnop", "nnnnnnnnnnnnnnnn"})
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromLatin1(name)) + 4,
+                  grid->ColWidths(window->nameCol))
+            << name;
+    EXPECT_GE(grid->ColWidths(window->nameCol), 133);
+    EXPECT_EQ(grid->ColWidths(window->chargeCol), 133);
 }
 
 VELKORA_INSTANTIATE_ENGINES(CodesEditorTest);
