@@ -17,6 +17,8 @@
 #include "records/pendinglist.h"
 #include "worklists/fpending.h"
 
+#include "besttime.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -34,16 +36,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <typename F> double bestOf(int runs, F&& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
 
 void execute(Odbc& db, const std::string& sql) {
     Query q;
