@@ -12,6 +12,7 @@
 #include "platform/printing.h"
 
 #include "benchtable.h"
+#include "besttime.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -27,22 +28,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 using BenchTable::createTable;
 
 const std::string selectAll =
     std::string("select ") + BenchTable::columns + " from bench order by ID";
-
-template <typename F> double bestOf(int runs, F&& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
 
 } // namespace
 

@@ -45,14 +45,6 @@ void TPendingPage::afterRefresh(int&, bool) {
         setData("AVAILABLE", documentFileAvailable(data("DOC_DATA", row)) ? "1" : "0", row);
 }
 
-void TPendingPage::afterRead(const id_t& id) {
-    const TRowState state = Rows->RowState();
-    if (!id.empty() && (state == rsChanged || state == rsEmpty)) {
-        window().commit();
-        throw UserException(83);
-    }
-}
-
 bool TPendingPage::ofCancelledAppointment(int row) const {
     return PendingRules::ofCancelledAppointment(data("APP_ID", row), data("CANCELLED", row));
 }

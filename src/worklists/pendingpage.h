@@ -34,9 +34,6 @@ protected:
     std::string rowStatement(const id_t& id) override;
     // AVAILABLE of every row from its file.
     void afterRefresh(int& selectRow, bool isIdRow) override;
-    // Message 83; the change the comparing read began ends first, so that
-    // no other workstation waits on it while the message shows.
-    void afterRead(const id_t& id) override;
     RowStyle rowStyle(int row) const override;
     void adjustCell(CellLook& look) const override;
     void dblClick() override;
