@@ -15,9 +15,9 @@
 #include "settings/fcodes.h"
 #include "settings/foptions.h"
 #include "worklists/fcomplete.h"
-#include "worklists/fpending.h"
 #include "worklists/fcreated.h"
 #include "worklists/fentries.h"
+#include "worklists/fpending.h"
 
 namespace {
 
