@@ -19,6 +19,8 @@
 #include "worklists/fentries.h"
 #include "worklists/fpending.h"
 
+#include <csignal>
+
 namespace {
 
 // A window of the start-up sequence that sets its program-wide instance.
@@ -33,6 +35,9 @@ template <class Window> StartupWindow startupWindow(const char* name, Window*& i
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A write to an office that has gone must be an error the program reports,
+    // not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     VelkoraApplication app(argc, argv);
     // The end of the session ends the program as a terminate answer does:
     // the windows go, an open change is rolled back.
