@@ -83,13 +83,13 @@ public:
     // The page header: caption, print time with the page number, page caption.
     void PrintNewPage(TRect& rect);
 
-    // The current page's grid; row 0 means its current row.
+    // The current page's grid; row 0 means its current row. Without a
+    // current data row (the grid empty, only its label row) the getters give
+    // "" and the setters do nothing.
     std::string getCellText(int col, int row = 0) const;
     void setCellText(const std::string& text, int col, int row = 0);
     std::string getRowData(int col, int row = 0) const;
     void setRowData(const std::string& data, int col, int row = 0);
-    // Row 0 means the current row; without a current data row (the grid
-    // empty, only its label row) the getters give "" and the setters do nothing.
     id_t getRowId(int row = 0) const;
     TDataRows* currentRows() const;
     // The current page as a list page (null for a plain sheet).
