@@ -288,30 +288,63 @@ TEST_P(PersonsPageTest, EveryChangeStopsWith83BeforeWritingWhenTheRowChangedOrWe
     }
 }
 
-TEST_P(PersonsPageTest, ARowOrTableHeldByTheOtherWorkstationGives84) {
+TEST_P(PersonsPageTest, ARowOrTableHeldByTheOtherWorkstationGives84AndWritesNothing) {
+    const RefusedCommand commands[] = {
+        {"Modify", {}, [](TPersonsPage& p, TFdetails1&) { p.modify1->trigger(); }},
+        {"Delete",
+         {QMessageBox::Yes},
+         [](TPersonsPage& p, TFdetails1&) { p.personsDelete1->trigger(); }},
+        {"Details",
+         {},
+         [](TPersonsPage& p, TFdetails1& d) {
+             QTimer::singleShot(0, [&d] {
+                 QTest::mouseClick(d.AttributeBox2, Qt::LeftButton);
+                 d.OkButton->click();
+             });
+             p.personsDetails1->trigger();
+         }},
+        {"Memo",
+         {},
+         [](TPersonsPage& p, TFdetails1&) {
+             p.Memo->setFocus();
+             EXPECT_FALSE(p.MemoRow->marked());
+         }},
+        {"New",
+         {},
+         [](TPersonsPage& p, TFdetails1&) {
+             QTest::keyClicks(p.Lastname, "bert");
+             p.personsNew1->trigger();
+         }},
+        {"Duplicate", {}, [](TPersonsPage& p, TFdetails1&) { p.personsDuplicate1->trigger(); }},
+    };
     const std::string anna = addPerson("anna");
-    // The other workstation holds the row in an open change.
-    auto held = testDatabase().connect();
-    Query holder;
-    QueryLink link(*held, holder);
-    holder.execSQL("update personal set CITY='Held' where PERSONAL_ID=" + anna);
-    DialogAnswerer answers({QMessageBox::Ok, QMessageBox::Ok});
-    open(ArchivePage::Persons, [&] {
-        grid().setFocus();
-        persons().modify1->trigger(); // the comparing re-read waits, then gives up
-        EXPECT_NE(grid().RowState(), rsEditing);
-        // Inserts wait for a table held in share mode.
+    for (const RefusedCommand& command : commands) {
+        SCOPED_TRACE(command.name);
+        // The other workstation holds the row in an open change; inserts
+        // wait for the table (PostgreSQL: held in share mode; SQLite: the
+        // write lock of that change).
+        auto held = testDatabase().connect();
+        Query holder;
+        QueryLink link(*held, holder);
+        holder.execSQL("update personal set CITY='Held' where PERSONAL_ID=" + anna);
         if (db().engine() == Engine::PostgreSQL)
             holder.execSQL("lock table personal in share mode");
-        QTest::keyClicks(persons().Lastname, "bert");
-        persons().personsNew1->trigger(); // the insert waits, then gives up
-        EXPECT_TRUE(archive->isVisible());
-    });
-    held->rollback();
-    ASSERT_EQ(answers.seen.size(), 2u);
-    EXPECT_EQ(answers.seen[0].text, loadStr(84));
-    EXPECT_EQ(answers.seen[1].text, loadStr(84));
-    EXPECT_EQ(count("personal"), 1);
+        auto answers = command.answers;
+        answers.push_back(QMessageBox::Ok);
+        DialogAnswerer answerer(answers);
+        open(ArchivePage::Persons, [&] {
+            grid().setFocus();
+            command.run(persons(), *details); // waits, then gives up
+            EXPECT_NE(grid().RowState(), rsEditing);
+            EXPECT_TRUE(archive->isVisible());
+        });
+        held->rollback();
+        ASSERT_EQ(answerer.seen.size(), answers.size());
+        EXPECT_EQ(answerer.seen.back().text, loadStr(84));
+        EXPECT_EQ(count("personal"), 1);
+        EXPECT_EQ(column(anna, "HIDDEN"), "0");
+        EXPECT_EQ(column(anna, "MEMOTEXT"), "");
+    }
 }
 
 TEST_P(PersonsPageTest, AFailingStoreRollsEverythingBackAndAbortsTheArchive) {
