@@ -30,6 +30,17 @@
 #include <memory>
 #include <string>
 
+// Makes the database refuse a last name in an update: a failure that is no
+// conflict (a check on PostgreSQL, a trigger on SQLite).
+inline void refuseName(Query& q, const std::string& name) {
+    const std::string quoted = q.dialect().quote(name);
+    if (q.dialect().isPostgreSQL())
+        q.execSQL("alter table personal add constraint refused check (LASTNAME<>" + quoted + ")");
+    else
+        q.execSQL("create trigger refused before update on personal when new.LASTNAME=" + quoted +
+                  " begin select raise(ABORT,'refused'); end");
+}
+
 class ArchiveTest : public RecordsTest {
 protected:
     void SetUp() override {

@@ -230,14 +230,18 @@ TEST_P(PersonsPageTest, DuplicateCopiesTheRowForTheUserAndStartsEditingIt) {
     EXPECT_EQ(column(copy, "HIDDEN"), "0");
 }
 
+namespace {
+
 struct RefusedCommand {
     const char* name;
-    std::vector<QMessageBox::StandardButton> answers; // before message 83
+    std::vector<QMessageBox::StandardButton> answers; // before the refusal
     std::function<void(TPersonsPage&, TFdetails1&)> run;
 };
 
-TEST_P(PersonsPageTest, EveryChangeStopsWith83BeforeWritingWhenTheRowChangedOrWentElsewhere) {
-    const RefusedCommand commands[] = {
+// The commands that re-read the row with compare before they write; with
+// inserts, also New and Duplicate.
+std::vector<RefusedCommand> changeCommands(bool withInserts) {
+    std::vector<RefusedCommand> commands = {
         {"Modify", {}, [](TPersonsPage& p, TFdetails1&) { p.modify1->trigger(); }},
         {"Delete",
          {QMessageBox::Yes},
@@ -260,6 +264,22 @@ TEST_P(PersonsPageTest, EveryChangeStopsWith83BeforeWritingWhenTheRowChangedOrWe
              EXPECT_FALSE(p.MemoRow->marked());
          }},
     };
+    if (withInserts) {
+        commands.push_back({"New", {}, [](TPersonsPage& p, TFdetails1&) {
+                                QTest::keyClicks(p.Lastname, "bert");
+                                p.personsNew1->trigger();
+                            }});
+        commands.push_back({"Duplicate", {}, [](TPersonsPage& p, TFdetails1&) {
+                                p.personsDuplicate1->trigger();
+                            }});
+    }
+    return commands;
+}
+
+} // namespace
+
+TEST_P(PersonsPageTest, EveryChangeStopsWith83BeforeWritingWhenTheRowChangedOrWentElsewhere) {
+    const std::vector<RefusedCommand> commands = changeCommands(false);
     for (const bool deleted : {false, true}) {
         for (const RefusedCommand& command : commands) {
             SCOPED_TRACE(std::string(command.name) + (deleted ? ", deleted" : ", changed"));
@@ -289,34 +309,7 @@ TEST_P(PersonsPageTest, EveryChangeStopsWith83BeforeWritingWhenTheRowChangedOrWe
 }
 
 TEST_P(PersonsPageTest, ARowOrTableHeldByTheOtherWorkstationGives84AndWritesNothing) {
-    const RefusedCommand commands[] = {
-        {"Modify", {}, [](TPersonsPage& p, TFdetails1&) { p.modify1->trigger(); }},
-        {"Delete",
-         {QMessageBox::Yes},
-         [](TPersonsPage& p, TFdetails1&) { p.personsDelete1->trigger(); }},
-        {"Details",
-         {},
-         [](TPersonsPage& p, TFdetails1& d) {
-             QTimer::singleShot(0, [&d] {
-                 QTest::mouseClick(d.AttributeBox2, Qt::LeftButton);
-                 d.OkButton->click();
-             });
-             p.personsDetails1->trigger();
-         }},
-        {"Memo",
-         {},
-         [](TPersonsPage& p, TFdetails1&) {
-             p.Memo->setFocus();
-             EXPECT_FALSE(p.MemoRow->marked());
-         }},
-        {"New",
-         {},
-         [](TPersonsPage& p, TFdetails1&) {
-             QTest::keyClicks(p.Lastname, "bert");
-             p.personsNew1->trigger();
-         }},
-        {"Duplicate", {}, [](TPersonsPage& p, TFdetails1&) { p.personsDuplicate1->trigger(); }},
-    };
+    const std::vector<RefusedCommand> commands = changeCommands(true);
     const std::string anna = addPerson("anna");
     for (const RefusedCommand& command : commands) {
         SCOPED_TRACE(command.name);
@@ -349,12 +342,7 @@ TEST_P(PersonsPageTest, ARowOrTableHeldByTheOtherWorkstationGives84AndWritesNoth
 
 TEST_P(PersonsPageTest, AFailingStoreRollsEverythingBackAndAbortsTheArchive) {
     const std::string anna = addPerson("anna");
-    // The database refuses one name: a failure that is no conflict.
-    if (db().engine() == Engine::PostgreSQL)
-        q.execSQL("alter table personal add constraint refused check (LASTNAME<>'refused')");
-    else
-        q.execSQL("create trigger refused before update on personal when "
-                  "new.LASTNAME='refused' begin select raise(ABORT,'refused'); end");
+    refuseName(q, "refused");
     db().commit();
     // The error, then the question whether to end the program: No.
     DialogAnswerer answers({QMessageBox::Ok, QMessageBox::No});

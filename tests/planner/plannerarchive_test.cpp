@@ -4,6 +4,7 @@
 // (commit, the plan's data re-read, the appointment's entries selected) and
 // the rollback after an aborted archive.
 
+#include "archive/archivetest.h"
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
 #include "archive/personspage.h"
@@ -77,6 +78,15 @@ protected:
     }
 
     TPersonsPage& persons() { return *archive->Persons; }
+    // Edits the current person's name in place and stores it.
+    void rename(const QString& name) {
+        persons().modify1->trigger();
+        persons().Rows->editCol(persons().col("LASTNAME"));
+        QLineEdit* editor = persons().Rows->InplaceEditor();
+        editor->selectAll();
+        QTest::keyClicks(editor, name);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
     int otherCount(const std::string& sql) {
         Query check;
         QueryLink link(second(), check);
@@ -167,12 +177,7 @@ TEST_P(PlannerArchiveTest, ChangedPlanDataIsReadAgainAndRequestedEntriesAreSelec
         // Smith's name changes in the archive.
         persons().Rows->MoveCurrent(0, 1);
         persons().Rows->setFocus();
-        persons().modify1->trigger();
-        persons().Rows->editCol(persons().col("LASTNAME"));
-        QLineEdit* editor = persons().Rows->InplaceEditor();
-        editor->selectAll();
-        QTest::keyClicks(editor, "Smythe");
-        QTest::keyClick(editor, Qt::Key_Return);
+        rename("Smythe");
         EXPECT_TRUE(archive->planChanged);
     });
     config.remember = true;
@@ -193,11 +198,7 @@ TEST_P(PlannerArchiveTest, ChangedPlanDataIsReadAgainAndRequestedEntriesAreSelec
 TEST_P(PlannerArchiveTest, AnAbortedArchiveRollsThePlannerBack) {
     // The database refuses one name: a failure that is no conflict.
     Schema::ensureSchema(db());
-    if (db().engine() == Engine::PostgreSQL)
-        writer.execSQL("alter table personal add constraint refused check (LASTNAME<>'refused')");
-    else
-        writer.execSQL("create trigger refused before update on personal when "
-                       "new.LASTNAME='refused' begin select raise(ABORT,'refused'); end");
+    refuseName(writer, "refused");
     db().commit();
     TFmain1& w = startWithArchive();
     DialogAnswerer answers({QMessageBox::Ok, QMessageBox::No});
@@ -209,12 +210,7 @@ TEST_P(PlannerArchiveTest, AnAbortedArchiveRollsThePlannerBack) {
         QTest::keyClicks(persons().Memo, "lost");
         persons().Rows->setFocus();
         ASSERT_TRUE(archive->isChanged());
-        persons().modify1->trigger();
-        persons().Rows->editCol(persons().col("LASTNAME"));
-        QLineEdit* editor = persons().Rows->InplaceEditor();
-        editor->selectAll();
-        QTest::keyClicks(editor, "refused");
-        QTest::keyClick(editor, Qt::Key_Return);
+        rename("refused");
         EXPECT_FALSE(archive->isVisible());
     });
     w.archive1->trigger();
