@@ -3,6 +3,7 @@
 // once; the message loop runs until the main window closes.
 
 #include "app/application.h"
+#include "app/fbase.h"
 #include "data/connectionsetting.h"
 #include "planner/ffind.h"
 #include "planner/fmain.h"
@@ -10,6 +11,8 @@
 #include "planner/frange.h"
 #include "settings/fcodes.h"
 #include "settings/foptions.h"
+
+#include <csignal>
 
 namespace {
 
@@ -25,7 +28,11 @@ template <class Window> StartupWindow startupWindow(const char* name, Window*& i
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Writing to a pipe whose reader has gone (the word processor's, a
+    // program's) fails like any other write instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     VelkoraApplication app(argc, argv);
+    TFbase1::startDocumentServices();
     const std::string connection = ConnectionSetting::connectionString(argc, argv);
 
     const StartupWindow planner{"Fmain1", [&] { return std::make_unique<TFmain1>(connection); }};

@@ -37,11 +37,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The office's profile and the settings live in a home folder of the test's own.
+// The settings live in a home folder of the test's own, the office's
+// profiles and locks in user folders of its own.
 class DocumentsEnvironment : public WidgetsEnvironment {
 public:
     void SetUp() override {
-        setenv("VELKORA_HOME", home_.path().toLocal8Bit().constData(), 1);
+        const std::string home = home_.path().toStdString();
+        setenv("VELKORA_HOME", home.c_str(), 1);
+        setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
         WidgetsEnvironment::SetUp();
     }
     void TearDown() override {
@@ -66,13 +70,16 @@ protected:
     void paintEvent(QPaintEvent*) override { ++paints; }
 };
 
+// The temporary folder is the documents folder.
 class DocumentsTest : public testing::Test {
 protected:
     void SetUp() override {
         window.resize(400, 300);
         window.show();
         folder = dir.path().toStdString();
+        config.documentsPath = folder;
     }
+    void TearDown() override { config.documentsPath.clear(); }
 
     std::string templateCopy(const std::string& name, const std::string& as = {}) {
         const fs::path target = fs::path(folder) / (as.empty() ? name + ".odt" : as);
@@ -298,7 +305,7 @@ TEST_F(DocumentsTest, APathWithParentPartsIsRefused) {
         int size = -1;
         EXPECT_THROW(window.shellExecute(path, size, "", edit, 0), AbortException);
         ASSERT_EQ(user.seen.size(), 1u);
-        EXPECT_EQ(user.seen[0].text, "Error opening " + path);
+        EXPECT_EQ(user.seen[0].text.rfind("Error opening " + path + "\n", 0), 0u);
     }
     DialogAnswerer user({QMessageBox::Ok});
     EXPECT_THROW(window.macroExecute(folder + "/docs/../x.odt", "DocPending", "", 0),

@@ -3,6 +3,7 @@
 // while the document window is open, and afterwards tells a changed file
 // from an unchanged one.
 
+#include "app/configfile.h"
 #include "app/fbase.h"
 #include "platform/shell.h"
 #include "support/dialoganswerer.h"
@@ -28,13 +29,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The settings in a home folder of the test's own, the office's profiles
+// and locks in user folders of its own.
 class EditEnvironment : public WidgetsEnvironment {
 public:
     void SetUp() override {
-        setenv("VELKORA_HOME", home.path().toLocal8Bit().constData(), 1);
+        const std::string folder = home.path().toStdString();
+        setenv("VELKORA_HOME", folder.c_str(), 1);
+        setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
         WidgetsEnvironment::SetUp();
     }
     static inline QTemporaryDir home;
+    static std::string profiles() { return home.path().toStdString() + "/cache/velkora/office"; }
 };
 
 [[maybe_unused]] testing::Environment* const widgets =
@@ -50,10 +57,10 @@ std::vector<std::string> commandLine(const fs::path& process) {
 
 // The processes of the office that edits with a profile below the home folder.
 std::vector<pid_t> editingOffices() {
-    const std::string home = EditEnvironment::home.path().toStdString();
-    if (home.empty())
+    if (EditEnvironment::home.path().isEmpty())
         return {};
-    const std::string profile = "-env:UserInstallation=file://" + home + "/office/edit";
+    const std::string profile =
+        "-env:UserInstallation=file://" + EditEnvironment::profiles() + "/edit";
     std::vector<pid_t> pids;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -111,6 +118,7 @@ protected:
         display = std::make_unique<XvfbDisplay>();
         if (!display->running())
             GTEST_SKIP() << "Xvfb is not installed: no display for editing in the office";
+        config.documentsPath = folder.path().toStdString();
         file = folder.path().toStdString() + "/letter.odt";
         fs::copy_file(fs::path(VELKORA_BINARY_DIR) / "templates" / "letter.odt", file);
         const std::optional<Shell::Program> program = Shell::associatedProgram(file);
@@ -123,6 +131,8 @@ protected:
         const TDateTime stamp = fileTimeToDateTime(findFile(file).lastWrite);
         return window.shellExecute(file, size, "DocPending", true, stamp);
     }
+
+    void TearDown() override { config.documentsPath.clear(); }
 
     QTemporaryDir folder;
     std::unique_ptr<XvfbDisplay> display;
@@ -148,8 +158,8 @@ TEST_F(OfficeEditTest, TheProgramWaitsForTheOfficeWindowAndSeesNoChange) {
     EXPECT_FALSE(changed);
     EXPECT_EQ(size, -1);
     EXPECT_EQ(readFile(file), before);
-    const std::string macros = readFile(EditEnvironment::home.path().toStdString() +
-                                        "/office/edit0/user/basic/script.xlc");
+    const std::string macros =
+        readFile(EditEnvironment::profiles() + "/edit0/user/basic/script.xlc");
     EXPECT_NE(macros.find("library:name=\"Velkora\""), std::string::npos)
         << "the edit profile has the program's library";
     EXPECT_TRUE(editingOffices().empty());
