@@ -1,21 +1,29 @@
 #include "support/officeprobe.h"
 
+#include "platform/exceptions.h"
 #include "platform/office/officeprofile.h"
 
 #ifdef VELKORA_WITH_UNO
 
 #include "platform/office/unosession_p.h"
 
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+
+#include <chrono>
+#include <thread>
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -27,6 +35,33 @@ struct OfficeProbe::Private {
     Reference<css::lang::XComponent> bridge;
     Reference<css::uno::XComponentContext> context;
     Reference<css::frame::XDesktop2> desktop;
+
+    void openAndClose(const std::string& file, sal_Int16 macroMode) {
+        css::uno::Sequence<css::beans::PropertyValue> arguments(2);
+        arguments.getArray()[0].Name = "MacroExecutionMode";
+        arguments.getArray()[0].Value <<= macroMode;
+        arguments.getArray()[1].Name = "Hidden";
+        arguments.getArray()[1].Value <<= false;
+        Reference<css::lang::XComponent> document =
+            desktop->loadComponentFromURL(toOUString(fileUrl(file)), "_blank", 0, arguments);
+        Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
+        if (closeable.is())
+            closeable->close(true);
+    }
+
+    Reference<css::beans::XPropertySet> scriptingSettings(bool update) const {
+        css::beans::NamedValue path;
+        path.Name = "nodepath";
+        path.Value <<= OUString("/org.openoffice.Office.Common/Security/Scripting");
+        css::uno::Sequence<css::uno::Any> arguments(1);
+        arguments.getArray()[0] <<= path;
+        return Reference<css::beans::XPropertySet>(
+            css::configuration::theDefaultProvider::get(context)->createInstanceWithArguments(
+                update ? OUString("com.sun.star.configuration.ConfigurationUpdateAccess")
+                       : OUString("com.sun.star.configuration.ConfigurationAccess"),
+                arguments),
+            UNO_QUERY_THROW);
+    }
 
     Reference<css::frame::XModel> document(const std::string& file) const {
         const OUString url = toOUString(fileUrl(file));
@@ -41,16 +76,20 @@ struct OfficeProbe::Private {
 };
 
 OfficeProbe::OfficeProbe(const std::string& pipeName) : d(std::make_unique<Private>()) {
-    // A busy office now and then drops a new connection half-way.
-    for (int attempt = 0; attempt < 5 && !d->desktop.is(); ++attempt) {
+    // On a busy machine the office now and then drops a new connection while
+    // it is set up: that connection is given up and another one made.
+    for (int attempt = 0; attempt < 10 && !d->desktop.is(); ++attempt) {
         try {
             d->context = unoConnect(pipeName, d->bridge);
             if (d->context.is())
                 d->desktop = css::frame::Desktop::create(d->context);
-        } catch (const std::exception&) {
-            if (attempt == 4)
-                throw;
-            d->bridge.clear();
+        } catch (const OleException&) {
+        } catch (const css::uno::Exception&) {
+        }
+        if (!d->desktop.is()) {
+            d->context.clear();
+            unoDispose(d->bridge);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
 }
@@ -58,8 +97,7 @@ OfficeProbe::OfficeProbe(const std::string& pipeName) : d(std::make_unique<Priva
 OfficeProbe::~OfficeProbe() {
     d->desktop.clear();
     d->context.clear();
-    if (d->bridge.is())
-        d->bridge->dispose();
+    unoDispose(d->bridge);
 }
 
 bool OfficeProbe::connected() const {
@@ -95,16 +133,24 @@ int OfficeProbe::openDocuments() const {
 }
 
 void OfficeProbe::openWithDocumentMacros(const std::string& file) {
-    css::uno::Sequence<css::beans::PropertyValue> arguments(2);
-    arguments.getArray()[0].Name = "MacroExecutionMode";
-    arguments.getArray()[0].Value <<= css::document::MacroExecMode::ALWAYS_EXECUTE_NO_WARN;
-    arguments.getArray()[1].Name = "Hidden";
-    arguments.getArray()[1].Value <<= false;
-    Reference<css::lang::XComponent> document =
-        d->desktop->loadComponentFromURL(toOUString(fileUrl(file)), "_blank", 0, arguments);
-    Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
-    if (closeable.is())
-        closeable->close(true);
+    d->openAndClose(file, css::document::MacroExecMode::ALWAYS_EXECUTE_NO_WARN);
+}
+
+void OfficeProbe::openAsTheSettingsSay(const std::string& file) {
+    d->openAndClose(file, css::document::MacroExecMode::USE_CONFIG);
+}
+
+int OfficeProbe::setMacroSecurityLevel(int level) {
+    try {
+        Reference<css::beans::XPropertySet> settings = d->scriptingSettings(true);
+        settings->setPropertyValue("MacroSecurityLevel", css::uno::Any(sal_Int32(level)));
+        Reference<css::util::XChangesBatch>(settings, UNO_QUERY_THROW)->commitChanges();
+    } catch (const css::uno::Exception&) {
+        // The office refused the change.
+    }
+    sal_Int32 now = -1;
+    d->scriptingSettings(false)->getPropertyValue("MacroSecurityLevel") >>= now;
+    return now;
 }
 
 #else // no office SDK
@@ -125,5 +171,9 @@ int OfficeProbe::openDocuments() const {
     return 0;
 }
 void OfficeProbe::openWithDocumentMacros(const std::string&) {}
+void OfficeProbe::openAsTheSettingsSay(const std::string&) {}
+int OfficeProbe::setMacroSecurityLevel(int) {
+    return -1;
+}
 
 #endif

@@ -306,6 +306,10 @@ bool WordProcessor::available() {
     return UnoSession::available() && ::access(officeProgram, X_OK) == 0;
 }
 
+std::string WordProcessor::program() {
+    return officeProgram;
+}
+
 OfficeLimits& WordProcessor::limits() {
     static OfficeLimits limits;
     return limits;

@@ -45,6 +45,9 @@ public:
 
     static OfficeLimits& limits();
 
+    // The office's start program.
+    static std::string program();
+
     // Starts the office on the first free slot of role (base: see
     // OfficeProfile) and connects. An office that a previous program left
     // running on that slot is ended first.
