@@ -1,12 +1,15 @@
 // Editing a document in the real office on a virtual display: the program
 // starts the office with a profile of its own and the start macro, waits
 // while the document window is open, and afterwards tells a changed file
-// from an unchanged one.
+// from an unchanged one. Macros stored in the document never run there,
+// even after a user lowered the office's macro security.
 
 #include "app/configfile.h"
 #include "app/fbase.h"
+#include "platform/office/officeprofile.h"
 #include "platform/shell.h"
 #include "support/dialoganswerer.h"
+#include "support/testdocuments.h"
 #include "support/widgetsenvironment.h"
 #include "support/xvfbdisplay.h"
 
@@ -127,9 +130,10 @@ protected:
         window.show();
     }
 
-    bool edit(int& size) {
-        const TDateTime stamp = fileTimeToDateTime(findFile(file).lastWrite);
-        return window.shellExecute(file, size, "DocPending", true, stamp);
+    bool edit(int& size) { return edit(file, size); }
+    bool edit(const std::string& path, int& size) {
+        const TDateTime stamp = fileTimeToDateTime(findFile(path).lastWrite);
+        return window.shellExecute(path, size, "DocPending", true, stamp);
     }
 
     void TearDown() override { config.documentsPath.clear(); }
@@ -176,6 +180,74 @@ TEST_F(OfficeEditTest, AFileSavedWhileTheWindowIsOpenIsReportedWithItsSize) {
     EXPECT_TRUE(changed);
     EXPECT_EQ(size, static_cast<int>(fs::file_size(file)));
     EXPECT_TRUE(editingOffices().empty());
+}
+
+// The office's settings file of a profile with the macro security lowered
+// to "low" (every macro runs without a question), as a user would set it.
+void lowerMacroSecurity(const std::string& profileFolder) {
+    const std::string low =
+        "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+        "<prop oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>0</value></prop></item>\n"
+        "<item oor:path=\"/org.openoffice.Office.Common/Misc\">"
+        "<prop oor:name=\"ShowTipOfTheDay\" oor:op=\"fuse\"><value>false</value></prop></item>\n";
+    const std::string path = profileFolder + "/user/registrymodifications.xcu";
+    std::string settings = readFile(path);
+    if (settings.empty())
+        settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<oor:items xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                   "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                   "xmlns:oor=\"http://openoffice.org/2001/registry\">\n</oor:items>\n";
+    settings.insert(settings.rfind("</oor:items>"), low);
+    fs::create_directories(profileFolder + "/user");
+    std::ofstream(path, std::ios::trunc) << settings;
+}
+
+TEST_F(OfficeEditTest, TheDocumentsOwnMacroNeverRunsEvenWithTheSecurityLowered) {
+    const std::string marker = folder.path().toStdString() + "/marker";
+    const std::string own = folder.path().toStdString() + "/own.odt";
+    ASSERT_TRUE(TestDocuments::writeDocumentWithOpenMacro(own, marker, {"[[DocPending]]"}));
+    int size = -1;
+    {
+        // A first editing session prepares the profile; its user then lowers
+        // the macro security.
+        OfficeUser user(file, [] {});
+        edit(size);
+    }
+    lowerMacroSecurity(EditEnvironment::profiles() + "/edit0");
+    {
+        OfficeUser user(own, [] {});
+        edit(own, size);
+        EXPECT_TRUE(user.sawDocumentOpen);
+    }
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(fs::exists(marker)) << "the document's own macro ran in edit mode";
+
+    // The control: the desktop's office with a profile of its own, lowered
+    // the same way, runs the same macro when it opens such a document.
+    const std::string control = folder.path().toStdString() + "/control";
+    const std::string copy = folder.path().toStdString() + "/copy.odt";
+    ASSERT_TRUE(TestDocuments::writeDocumentWithOpenMacro(copy, marker, {"[[DocPending]]"}));
+    lowerMacroSecurity(control);
+    const std::optional<Shell::Program> program = Shell::associatedProgram(copy);
+    ASSERT_TRUE(program);
+    std::vector<std::string> command = program->command(copy);
+    command.insert(command.begin() + 1, "-env:UserInstallation=" + fileUrl(control));
+    QProcess office;
+    office.setProgram(QString::fromStdString(command.front()));
+    for (std::size_t i = 1; i < command.size(); ++i)
+        office.setArguments(office.arguments() << QString::fromStdString(command[i]));
+    office.setChildProcessModifier([] { ::setsid(); });
+    office.start();
+    ASSERT_TRUE(office.waitForStarted());
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(fs::exists(marker)) << "the control office did not run the document's macro";
+    for (const auto& entry : fs::directory_iterator("/proc"))
+        for (const std::string& argument : commandLine(entry.path()))
+            if (argument == "-env:UserInstallation=" + fileUrl(control))
+                ::kill(std::stoi(entry.path().filename().string()), SIGKILL);
+    office.waitForFinished();
 }
 
 } // namespace
