@@ -114,10 +114,12 @@ bool TFbase1::shellExecute(const std::string& path, int& newSize, const std::str
                            bool edit, TDateTime stamp) {
     TRACE_METHOD("TFbase1", "shellExecute");
     bool modified = false;
-    if (path.empty() || Shell::startsProgram(path))
+    if (path.empty())
         return false;
     const ContainedPath document = containedPath(path, 43);
     const std::string file = document.fullPath();
+    if (Shell::startsProgram(file))
+        return false;
     FileInfo info;
     if (document.kind() == ContainedPath::Kind::folder)
         edit = false;

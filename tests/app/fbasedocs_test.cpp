@@ -12,6 +12,7 @@
 #include "app/fbase.h"
 #include "platform/messages.h"
 #include "support/dialoganswerer.h"
+#include "support/officelimits.h"
 #include "support/officeprobe.h"
 #include "support/standinprogram.h"
 #include "support/testdocuments.h"
@@ -243,19 +244,6 @@ TEST_F(OfficeDocumentsTest, AVanishedOfficeIsReplacedByTheRetry) {
     EXPECT_NE(TFbase1::wordApp->processId(), killed);
 }
 
-// The office's limits of one test, put back afterwards.
-class ShortLimits {
-public:
-    explicit ShortLimits(std::chrono::milliseconds limit) : saved_(WordProcessor::limits()) {
-        WordProcessor::limits().load = WordProcessor::limits().macro =
-            WordProcessor::limits().close = limit;
-    }
-    ~ShortLimits() { WordProcessor::limits() = saved_; }
-
-private:
-    OfficeLimits saved_;
-};
-
 void signalOffice(int signal) {
     ASSERT_TRUE(TFbase1::wordApp);
     ::kill(-static_cast<pid_t>(TFbase1::wordApp->processId()), signal);
@@ -296,7 +284,7 @@ TEST_F(OfficeDocumentsTest, AKilledOfficeFailsTheMacroAndTheNextMacroGetsAFreshO
 }
 
 TEST_F(OfficeDocumentsTest, AStoppedOfficeNeitherFreezesTheWindowNorHoldsUpQuitting) {
-    const ShortLimits limits(2s);
+    const ShortOfficeLimits limits(2s);
     const std::string file = templateCopy("letter");
     ::chmod(file.c_str(), 0640);
     ASSERT_TRUE(window.macroExecute(file, "HandleActive", "", stampOf(file)));

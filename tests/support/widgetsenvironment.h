@@ -6,12 +6,17 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <memory>
 
 template <class Application = QApplication>
 class ApplicationEnvironment : public testing::Environment {
 public:
     void SetUp() override {
+        // Tests talk to offices and child programs through pipes: a write to
+        // one whose reader has gone fails the test, it does not end the
+        // test program.
+        std::signal(SIGPIPE, SIG_IGN);
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app_ = std::make_unique<Application>(argc_, argv_);

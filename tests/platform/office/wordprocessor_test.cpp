@@ -11,6 +11,7 @@
 #include "platform/office/wordprocessor.h"
 #include "platform/programfiles.h"
 #include "support/dialoganswerer.h"
+#include "support/officelimits.h"
 #include "support/officeprobe.h"
 #include "support/testdocuments.h"
 #include "support/widgetsenvironment.h"
@@ -366,19 +367,6 @@ TEST_F(WordProcessorTest, QuitEndsTheOffice) {
     SharedOffice::reset();
 }
 
-// The limits of one test, put back afterwards.
-class ShortLimits {
-public:
-    explicit ShortLimits(std::chrono::milliseconds limit) : saved_(WordProcessor::limits()) {
-        WordProcessor::limits().load = WordProcessor::limits().macro =
-            WordProcessor::limits().close = limit;
-    }
-    ~ShortLimits() { WordProcessor::limits() = saved_; }
-
-private:
-    OfficeLimits saved_;
-};
-
 TEST_F(WordProcessorTest, AKilledOfficeFailsTheCallAtOnceAndTheNextOfficeIsFresh) {
     const std::string file = templateCopy("letter");
     WordProcessor& office = SharedOffice::get();
@@ -420,7 +408,7 @@ TEST_F(WordProcessorTest, AKilledOfficeFailsTheCallAtOnceAndTheNextOfficeIsFresh
 
 TEST_F(WordProcessorTest, AStoppedOfficeFailsTheCallWithinItsLimitAndQuitsAtOnce) {
     const std::string file = templateCopy("letter");
-    const ShortLimits limits(2s);
+    const ShortOfficeLimits limits(2s);
     struct Stop {
         const char* call;
         std::function<void(WordProcessor&)> run;
