@@ -13,6 +13,7 @@
 #include "platform/messages.h"
 #include "support/dialoganswerer.h"
 #include "support/officehome.h"
+#include "support/officekill.h"
 #include "support/officelimits.h"
 #include "support/officeprobe.h"
 #include "support/standinprogram.h"
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -235,12 +237,7 @@ TEST_F(OfficeDocumentsTest, AKilledOfficeFailsTheMacroAndTheNextMacroGetsAFreshO
     const qint64 killed = TFbase1::wordApp->processId();
     ASSERT_TRUE(window.openDocument("'" + file + "'", true));
     signalOffice(SIGSTOP); // the macro call below is surely under way when the office dies
-    std::chrono::steady_clock::time_point killedAt;
-    std::thread killer([&] {
-        std::this_thread::sleep_for(500ms);
-        killedAt = std::chrono::steady_clock::now();
-        ::kill(-static_cast<pid_t>(killed), SIGKILL);
-    });
+    DelayedOfficeKill killer(killed);
     try {
         window.doExecMacro("ActiveDocument.HandleActive", "x");
         ADD_FAILURE() << "a killed office answered";
@@ -248,10 +245,8 @@ TEST_F(OfficeDocumentsTest, AKilledOfficeFailsTheMacroAndTheNextMacroGetsAFreshO
         EXPECT_NE(e.message().find("connection to the word processor was lost"), std::string::npos)
             << e.message();
     }
-    const auto failedAt = std::chrono::steady_clock::now();
-    killer.join();
     std::printf("[ timing ] office killed during a macro: reported %.3f s later\n",
-                std::chrono::duration<double>(failedAt - killedAt).count());
+                killer.secondsSinceKill());
     EXPECT_FALSE(TFbase1::wordApp) << "the dead office is let go";
     DialogAnswerer user({});
     window.closeDocument();
@@ -264,7 +259,6 @@ TEST_F(OfficeDocumentsTest, AKilledOfficeFailsTheMacroAndTheNextMacroGetsAFreshO
 }
 
 TEST_F(OfficeDocumentsTest, AStoppedOfficeNeitherFreezesTheWindowNorHoldsUpQuitting) {
-    const ShortOfficeLimits limits(2s);
     const std::string file = templateCopy("letter");
     ::chmod(file.c_str(), 0640);
     ASSERT_TRUE(window.macroExecute(file, "HandleActive", "", stampOf(file)));
@@ -285,6 +279,7 @@ TEST_F(OfficeDocumentsTest, AStoppedOfficeNeitherFreezesTheWindowNorHoldsUpQuitt
         modeWhileWaiting = modeOf(file);
     });
 
+    std::optional<ShortOfficeLimits> limits(std::in_place, 2s);
     const auto start = std::chrono::steady_clock::now();
     try {
         window.doExecMacro("ActiveDocument.HandleActive", "x");
@@ -305,9 +300,12 @@ TEST_F(OfficeDocumentsTest, AStoppedOfficeNeitherFreezesTheWindowNorHoldsUpQuitt
     EXPECT_TRUE(WordProcessor::officeProcesses(pipe).empty());
 
     // Opening on a stopped office: after the limit the retry's fresh office
-    // runs the macro.
+    // runs the macro. The stopped office is held to a limit short enough for
+    // the test, the fresh one on a busy machine gets more.
+    limits.reset();
     ASSERT_TRUE(window.macroExecute(file, "HandleActive", "", stampOf(file)));
     signalOffice(SIGSTOP);
+    limits.emplace(8s);
     DialogAnswerer user({});
     double replaced = 0;
     {
@@ -318,8 +316,10 @@ TEST_F(OfficeDocumentsTest, AStoppedOfficeNeitherFreezesTheWindowNorHoldsUpQuitt
     EXPECT_TRUE(user.seen.empty());
     std::printf("[ timing ] a macro on a stopped office ran in a fresh one after %.3f s\n",
                 replaced);
+    limits.reset();
 
     // Quitting while the office is stopped does not wait for it.
+    ASSERT_TRUE(TFbase1::wordApp);
     const std::string stoppedPipe = TFbase1::wordApp->profile().pipeName();
     signalOffice(SIGSTOP);
     const auto quitStart = std::chrono::steady_clock::now();

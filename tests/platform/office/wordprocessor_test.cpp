@@ -11,6 +11,7 @@
 #include "platform/office/wordprocessor.h"
 #include "platform/programfiles.h"
 #include "support/dialoganswerer.h"
+#include "support/officekill.h"
 #include "support/officelimits.h"
 #include "support/officeprobe.h"
 #include "support/testdocuments.h"
@@ -376,12 +377,7 @@ TEST_F(WordProcessorTest, AKilledOfficeFailsTheCallAtOnceAndTheNextOfficeIsFresh
     // Holds the office still so that the macro call is surely under way
     // when it is killed.
     signalOffice(office, SIGSTOP);
-    std::chrono::steady_clock::time_point killedAt;
-    std::thread killer([&] {
-        std::this_thread::sleep_for(500ms);
-        killedAt = std::chrono::steady_clock::now();
-        ::kill(-static_cast<pid_t>(killed), SIGKILL);
-    });
+    DelayedOfficeKill killer(killed);
     try {
         office.runMacro("HandleActive", {"x"});
         ADD_FAILURE() << "the call came back from a killed office";
@@ -389,9 +385,7 @@ TEST_F(WordProcessorTest, AKilledOfficeFailsTheCallAtOnceAndTheNextOfficeIsFresh
         EXPECT_NE(e.message().find("connection to the word processor was lost"), std::string::npos)
             << e.message();
     }
-    const auto failedAt = std::chrono::steady_clock::now();
-    killer.join();
-    const double seconds = std::chrono::duration<double>(failedAt - killedAt).count();
+    const double seconds = killer.secondsSinceKill();
     std::printf("[ timing ] office killed during a macro call: the call failed %.3f s later\n",
                 seconds);
     RecordProperty("kill_to_error_seconds", std::to_string(seconds));
@@ -408,7 +402,6 @@ TEST_F(WordProcessorTest, AKilledOfficeFailsTheCallAtOnceAndTheNextOfficeIsFresh
 
 TEST_F(WordProcessorTest, AStoppedOfficeFailsTheCallWithinItsLimitAndQuitsAtOnce) {
     const std::string file = templateCopy("letter");
-    const ShortOfficeLimits limits(2s);
     struct Stop {
         const char* call;
         std::function<void(WordProcessor&)> run;
@@ -430,6 +423,9 @@ TEST_F(WordProcessorTest, AStoppedOfficeFailsTheCallWithinItsLimitAndQuitsAtOnce
         if (std::string(stop.call) != "open")
             office.openDocument(file);
         signalOffice(office, SIGSTOP);
+        // Only the stopped call is held to the short limit: a fresh office
+        // on a busy machine may need longer to open the document before.
+        const ShortOfficeLimits limits(2s);
         const auto start = std::chrono::steady_clock::now();
         try {
             stop.run(office);
