@@ -26,22 +26,22 @@
 namespace {
 
 ListLayout appointmentsLayout() {
-    return ListLayout({{"CODE_NAME", "CODE", 90},
-                       {"min_entries_date_from", "FROM", 171},
-                       {"max_entries_date_until", "UNTIL", 171},
-                       {"sum_entries_date_diff", "HOURS", 90, Conversion::Minutes, Align::Right,
-                        35, 280},
-                       {"PAID", "PAID", 90, Conversion::YesNo, Align::Center},
-                       {"PRICE", "PRICE", 90, Conversion::Currency, Align::Right, 10, 50},
-                       {"APP_ID", "ID", 67},
-                       {"CANCELLED", "", 0, Conversion::EmptyZero},
-                       {"COLOR", ""},
-                       {"CHARGE", "", 0, Conversion::EmptyZero},
-                       {"count_entries_date_from", ""},
-                       {"CREATED_BY", ""},
-                       {"CREATED_DATE", ""},
-                       {"INFOTEXT", ""}},
-                      "APP_ID", "CODE_NAME");
+    return ListLayout(
+        {{"CODE_NAME", "CODE", 90},
+         {"min_entries_date_from", "FROM", 171},
+         {"max_entries_date_until", "UNTIL", 171},
+         {"sum_entries_date_diff", "HOURS", 90, Conversion::Minutes, Align::Right, 35, 280},
+         {"PAID", "PAID", 90, Conversion::YesNo, Align::Center},
+         {"PRICE", "PRICE", 90, Conversion::Currency, Align::Right, 10, 50},
+         {"APP_ID", "ID", 67},
+         {"CANCELLED", "", 0, Conversion::EmptyZero},
+         {"COLOR", ""},
+         {"CHARGE", "", 0, Conversion::EmptyZero},
+         {"count_entries_date_from", ""},
+         {"CREATED_BY", ""},
+         {"CREATED_DATE", ""},
+         {"INFOTEXT", ""}},
+        "APP_ID", "CODE_NAME");
 }
 
 // The margins of the hours on the label row, on screen and on paper.

@@ -59,8 +59,8 @@ std::string codeStatement(const Dialect&, const std::string& appId, int color,
            " where APP_ID=" + checkedId(appId);
 }
 
-std::string detailsStatement(const Dialect&, const std::string& appId, bool cancelled,
-                             bool paid, Currency::Amount charge) {
+std::string detailsStatement(const Dialect&, const std::string& appId, bool cancelled, bool paid,
+                             Currency::Amount charge) {
     return "update apps set CANCELLED=" + flag(cancelled) + ",PAID=" + flag(paid) +
            ",CHARGE=" + charge.plain() + " where APP_ID=" + checkedId(appId);
 }

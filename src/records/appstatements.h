@@ -29,8 +29,8 @@ std::string rowStatement(const Dialect& d, const std::string& appId);
 std::string codeStatement(const Dialect& d, const std::string& appId, int color,
                           Currency::Amount charge);
 // The states of the details dialog and the charge with its sign.
-std::string detailsStatement(const Dialect& d, const std::string& appId, bool cancelled,
-                             bool paid, Currency::Amount charge);
+std::string detailsStatement(const Dialect& d, const std::string& appId, bool cancelled, bool paid,
+                             Currency::Amount charge);
 std::string infoStatement(const Dialect& d, const std::string& appId, const std::string& info);
 
 } // namespace AppStatements

@@ -105,8 +105,8 @@ std::string cForm(const QString& text) {
 std::string unitsText(std::int64_t units, int decimals) {
     const bool negative = units < 0;
     // The magnitude fits: the range is symmetric.
-    std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-units)
-                                       : static_cast<std::uint64_t>(units);
+    std::uint64_t magnitude =
+        negative ? static_cast<std::uint64_t>(-units) : static_cast<std::uint64_t>(units);
     std::uint64_t divisor = 1;
     for (int k = decimals; k < unitDecimals; ++k)
         divisor *= 10;

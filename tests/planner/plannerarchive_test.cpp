@@ -144,8 +144,6 @@ TEST_P(PlannerArchiveTest, ADoubleClickOnAnAppointmentOpensItsPageWithTheFilterO
     TFmain1& w = startWithArchive();
     config.filter = true;
     w.filter = true;
-    // The appointments page's tab shows for this test.
-    archive->sheet(ArchivePage::Appointments)->SetTabVisible(true);
     std::vector<bool> filters;
     auto openOn = [&](int row) {
         inArchive([&] {
