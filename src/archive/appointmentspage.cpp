@@ -121,48 +121,23 @@ void TAppointmentsPage::buildControls() {
 }
 
 void TAppointmentsPage::buildMenus() {
-    TFarchive1& w = archive();
-    AppointmentMenu = new QMenuBar(&w);
-    AppointmentMenu->setObjectName(QStringLiteral("AppointmentMenu"));
-    auto on = [&w](QAction* action, std::function<void()> handler) {
-        connect(action, &QAction::triggered, &w,
-                [&w, handler = std::move(handler)] { w.guarded(handler); });
-    };
-    appsNew1 = AppointmentMenu->addAction(QStringLiteral("&New"));
-    QMenu* edit = AppointmentMenu->addMenu(QStringLiteral("&Edit"));
-    modify1 = edit->addAction(QStringLiteral("&Modify"));
-    modify1->setShortcut(QKeySequence(Qt::Key_F2));
-    edit->addSeparator();
-    appsDelete1 = edit->addAction(QStringLiteral("&Delete"));
-    appsDelete1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    appsDuplicate1 = edit->addAction(QStringLiteral("D&uplicate"));
-    appsDuplicate1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    selectAll1 = edit->addAction(QStringLiteral("Select &All"));
-    selectAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    print1 = edit->addAction(QStringLiteral("&Print Items"));
-    print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    appsDetails1 = AppointmentMenu->addAction(QStringLiteral("&Details"));
+    MenuItems items;
+    AppointmentMenu = makeMenus(
+        QStringLiteral("AppointmentMenu"), QStringLiteral("PopupMenu2"),
+        {[this] { appsNew1Click(); }, [this] { appsDelete1Click(); },
+         [this] { appsDuplicate1Click(); }, [this] { appsDetails1Click(); }},
+        items, [this](QMenu& popup) {
+            onTriggered(popup.addAction(QStringLiteral("&Select")), [this] { appsSelect1Click(); });
+        });
+    appsNew1 = items.newItem;
+    modify1 = items.modify;
+    appsDelete1 = items.remove;
+    appsDuplicate1 = items.duplicate;
+    selectAll1 = items.selectAll;
+    print1 = items.print;
+    appsDetails1 = items.details;
     appsSelect1 = AppointmentMenu->addAction(QStringLiteral("&Select"));
-    on(appsNew1, [this] { appsNew1Click(); });
-    on(modify1, [&w] { w.modify1Click(); });
-    on(appsDelete1, [this] { appsDelete1Click(); });
-    on(appsDuplicate1, [this] { appsDuplicate1Click(); });
-    on(selectAll1, [&w] { w.selectAll1Click(); });
-    on(print1, [&w] { w.print1Click(); });
-    on(appsDetails1, [this] { appsDetails1Click(); });
-    on(appsSelect1, [this] { appsSelect1Click(); });
-
-    Popup = new QMenu(Rows);
-    Popup->setObjectName(QStringLiteral("PopupMenu2"));
-    on(Popup->addAction(QStringLiteral("&Modify")), [&w] { w.modify1Click(); });
-    on(Popup->addAction(QStringLiteral("De&tails")), [this] { appsDetails1Click(); });
-    on(Popup->addAction(QStringLiteral("&Select")), [this] { appsSelect1Click(); });
-    Popup->addSeparator();
-    on(Popup->addAction(QStringLiteral("&Delete")), [this] { appsDelete1Click(); });
-    on(Popup->addAction(QStringLiteral("D&uplicate")), [this] { appsDuplicate1Click(); });
-    on(Popup->addAction(QStringLiteral("Select &All")), [&w] { w.selectAll1Click(); });
-    on(Popup->addAction(QStringLiteral("&Print Items")), [&w] { w.print1Click(); });
-    Rows->PopupMenu = Popup;
+    onTriggered(appsSelect1, [this] { appsSelect1Click(); });
 }
 
 const std::string& TAppointmentsPage::personId() {

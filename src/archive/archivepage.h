@@ -19,7 +19,11 @@
 #include "app/plannerlink.h"
 #include "lists/listpage.h"
 
+#include <functional>
+
+class QAction;
 class QMenu;
+class QMenuBar;
 class TFarchive1;
 
 class TArchivePage : public TListPage {
@@ -54,6 +58,33 @@ public:
 
 protected:
     void contextPopup(QPoint mousePos, bool& handled) override;
+
+    // What the items every page's menus carry run: the page's own commands
+    // (Modify, Select all and Print items are the window's).
+    struct MenuCommands {
+        std::function<void()> newItem, remove, duplicate, details;
+    };
+    // The items of the page's main menu as they were made.
+    struct MenuItems {
+        QAction* newItem = nullptr;
+        QAction* modify = nullptr;
+        QAction* remove = nullptr;
+        QAction* duplicate = nullptr;
+        QAction* selectAll = nullptr;
+        QAction* print = nullptr;
+        QAction* details = nullptr;
+    };
+    // Makes the page's main menu ("&New", "&Edit" with "&Modify" F2, a
+    // separator, "&Delete" Ctrl+D, "D&uplicate" Ctrl+U, "Select &All" Ctrl+A,
+    // "&Print Items" Ctrl+P, then "&Details"; a page adds its own items after
+    // these) and the grid's popup menu Popup ("&Modify", "De&tails", the
+    // items popupExtra adds, a separator, "&Delete", "D&uplicate",
+    // "Select &All", "&Print Items").
+    QMenuBar* makeMenus(const QString& menuName, const QString& popupName,
+                        const MenuCommands& commands, MenuItems& items,
+                        const std::function<void(QMenu& popup)>& popupExtra = {});
+    // Runs handler under the window's error handling whenever action is triggered.
+    void onTriggered(QAction* action, std::function<void()> handler);
 
 private:
     TFarchive1& archive_;
