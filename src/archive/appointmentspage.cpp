@@ -11,14 +11,12 @@
 #include "records/codes.h"
 #include "records/tracks.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 #include <charconv>
 #include <vector>
@@ -94,28 +92,10 @@ TAppointmentsPage::TAppointmentsPage(TFarchive1& archive)
 TAppointmentsPage::~TAppointmentsPage() = default;
 
 void TAppointmentsPage::buildControls() {
-    Column->setContentsMargins(0, 0, 0, 4);
-    Column->setSpacing(4);
     ScheduleBox = new TFixedCheckBox(QStringLiteral("&FILTER SCHEDULE"));
     ScheduleBox->setObjectName(QStringLiteral("ScheduleBox"));
     ScheduleBox->setFocusPolicy(Qt::NoFocus);
-    Info = new QPlainTextEdit;
-    Info->setObjectName(QStringLiteral("Info"));
-    Info->setTabChangesFocus(true);
-    Info->setFixedHeight(116);
-    auto* label = new QLabel(QStringLiteral("INF&O"));
-    label->setBuddy(Info);
-    auto* infoLine = new QHBoxLayout;
-    infoLine->setContentsMargins(5, 0, 5, 0);
-    infoLine->addWidget(ScheduleBox);
-    infoLine->addStretch(1);
-    infoLine->addWidget(label);
-    infoLine->addStretch(1);
-    Column->addLayout(infoLine);
-    auto* infoRow = new QHBoxLayout;
-    infoRow->setContentsMargins(5, 0, 5, 0);
-    infoRow->addWidget(Info);
-    Column->addLayout(infoRow);
+    Info = addMemo(QStringLiteral("Info"), QStringLiteral("INF&O"), ScheduleBox);
     QWidget::setTabOrder(Rows, Info);
     ScheduleBox->OnClick = [this](QObject*) { window().guarded([this] { ScheduleBoxEnter(); }); };
 }

@@ -3,8 +3,12 @@
 #include "archive/farchive.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 TArchivePage::TArchivePage(TFarchive1& archive, ArchivePage which, const QString& caption,
                            ListLayout layout)
@@ -68,4 +72,28 @@ QMenuBar* TArchivePage::makeMenus(const QString& menuName, const QString& popupN
     onTriggered(Popup->addAction(QStringLiteral("&Print Items")), print);
     Rows->PopupMenu = Popup;
     return menu;
+}
+
+QPlainTextEdit* TArchivePage::addMemo(const QString& name, const QString& label, QWidget* beside) {
+    Column->setContentsMargins(0, 0, 0, 4);
+    Column->setSpacing(4);
+    auto* memo = new QPlainTextEdit;
+    memo->setObjectName(name);
+    memo->setTabChangesFocus(true);
+    memo->setFixedHeight(116);
+    auto* caption = new QLabel(label);
+    caption->setBuddy(memo);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(5, 0, 5, 0);
+    if (beside)
+        line->addWidget(beside);
+    line->addStretch(1);
+    line->addWidget(caption);
+    line->addStretch(1);
+    Column->addLayout(line);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(5, 0, 5, 0);
+    row->addWidget(memo);
+    Column->addLayout(row);
+    return memo;
 }

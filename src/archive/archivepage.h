@@ -24,6 +24,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QPlainTextEdit;
 class TFarchive1;
 
 class TArchivePage : public TListPage {
@@ -83,6 +84,10 @@ protected:
     QMenuBar* makeMenus(const QString& menuName, const QString& popupName,
                         const MenuCommands& commands, MenuItems& items,
                         const std::function<void(QMenu& popup)>& popupExtra = {});
+    // Adds the page's memo under the grid: a line with beside (a check box,
+    // or null) at the left and the memo's label in its middle, then the memo
+    // itself, 116 pixels high, Tab moving on.
+    QPlainTextEdit* addMemo(const QString& name, const QString& label, QWidget* beside);
     // Runs handler under the window's error handling whenever action is triggered.
     void onTriggered(QAction* action, std::function<void()> handler);
 

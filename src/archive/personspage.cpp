@@ -100,27 +100,11 @@ void TPersonsPage::buildControls() {
     search->addWidget(Address, 1, 2);
     search->setColumnStretch(2, 1);
     Column->insertLayout(0, search);
-    Column->setContentsMargins(0, 0, 0, 4);
-    Column->setSpacing(4);
 
     EmployeesBox = new TFixedCheckBox(QStringLiteral("&FILTER EMPLOYEES"));
     EmployeesBox->setObjectName(QStringLiteral("EmployeesBox"));
     EmployeesBox->setFocusPolicy(Qt::NoFocus);
-    Memo = new QPlainTextEdit;
-    Memo->setObjectName(QStringLiteral("Memo"));
-    Memo->setTabChangesFocus(true);
-    Memo->setFixedHeight(116);
-    auto* memoLine = new QHBoxLayout;
-    memoLine->setContentsMargins(5, 0, 5, 0);
-    memoLine->addWidget(EmployeesBox);
-    memoLine->addStretch(1);
-    memoLine->addWidget(labelFor("MEM&O", Memo));
-    memoLine->addStretch(1);
-    Column->addLayout(memoLine);
-    auto* memoRow = new QHBoxLayout;
-    memoRow->setContentsMargins(5, 0, 5, 0);
-    memoRow->addWidget(Memo);
-    Column->addLayout(memoRow);
+    Memo = addMemo(QStringLiteral("Memo"), QStringLiteral("MEM&O"), EmployeesBox);
 
     QWidget::setTabOrder(Postcode, Lastname);
     QWidget::setTabOrder(Lastname, Address);
