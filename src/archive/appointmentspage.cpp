@@ -101,21 +101,13 @@ void TAppointmentsPage::buildControls() {
 }
 
 void TAppointmentsPage::buildMenus() {
-    MenuItems items;
     AppointmentMenu = makeMenus(
         QStringLiteral("AppointmentMenu"), QStringLiteral("PopupMenu2"),
         {[this] { appsNew1Click(); }, [this] { appsDelete1Click(); },
          [this] { appsDuplicate1Click(); }, [this] { appsDetails1Click(); }},
-        items, [this](QMenu& popup) {
+        {appsNew1, appsDelete1, appsDuplicate1, appsDetails1}, [this](QMenu& popup) {
             onTriggered(popup.addAction(QStringLiteral("&Select")), [this] { appsSelect1Click(); });
         });
-    appsNew1 = items.newItem;
-    modify1 = items.modify;
-    appsDelete1 = items.remove;
-    appsDuplicate1 = items.duplicate;
-    selectAll1 = items.selectAll;
-    print1 = items.print;
-    appsDetails1 = items.details;
     appsSelect1 = AppointmentMenu->addAction(QStringLiteral("&Select"));
     onTriggered(appsSelect1, [this] { appsSelect1Click(); });
 }

@@ -52,11 +52,8 @@ public:
     TRowMemo* InfoRow = nullptr;
     QMenuBar* AppointmentMenu = nullptr;
     QAction* appsNew1 = nullptr;
-    QAction* modify1 = nullptr;
     QAction* appsDelete1 = nullptr;
     QAction* appsDuplicate1 = nullptr;
-    QAction* selectAll1 = nullptr;
-    QAction* print1 = nullptr;
     QAction* appsDetails1 = nullptr;
     QAction* appsSelect1 = nullptr;
 

@@ -29,34 +29,34 @@ void TArchivePage::onTriggered(QAction* action, std::function<void()> handler) {
 }
 
 QMenuBar* TArchivePage::makeMenus(const QString& menuName, const QString& popupName,
-                                  const MenuCommands& commands, MenuItems& items,
+                                  const MenuCommands& commands, const MenuItems& items,
                                   const std::function<void(QMenu& popup)>& popupExtra) {
     TFarchive1& w = archive_;
     auto* menu = new QMenuBar(&w);
     menu->setObjectName(menuName);
     items.newItem = menu->addAction(QStringLiteral("&New"));
     QMenu* edit = menu->addMenu(QStringLiteral("&Edit"));
-    items.modify = edit->addAction(QStringLiteral("&Modify"));
-    items.modify->setShortcut(QKeySequence(Qt::Key_F2));
+    modify1 = edit->addAction(QStringLiteral("&Modify"));
+    modify1->setShortcut(QKeySequence(Qt::Key_F2));
     edit->addSeparator();
     items.remove = edit->addAction(QStringLiteral("&Delete"));
     items.remove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     items.duplicate = edit->addAction(QStringLiteral("D&uplicate"));
     items.duplicate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    items.selectAll = edit->addAction(QStringLiteral("Select &All"));
-    items.selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    items.print = edit->addAction(QStringLiteral("&Print Items"));
-    items.print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    selectAll1 = edit->addAction(QStringLiteral("Select &All"));
+    selectAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    print1 = edit->addAction(QStringLiteral("&Print Items"));
+    print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     items.details = menu->addAction(QStringLiteral("&Details"));
     const auto modify = [&w] { w.modify1Click(); };
     const auto selectAll = [&w] { w.selectAll1Click(); };
     const auto print = [&w] { w.print1Click(); };
     onTriggered(items.newItem, commands.newItem);
-    onTriggered(items.modify, modify);
+    onTriggered(modify1, modify);
     onTriggered(items.remove, commands.remove);
     onTriggered(items.duplicate, commands.duplicate);
-    onTriggered(items.selectAll, selectAll);
-    onTriggered(items.print, print);
+    onTriggered(selectAll1, selectAll);
+    onTriggered(print1, print);
     onTriggered(items.details, commands.details);
 
     Popup = new QMenu(Rows);

@@ -56,6 +56,10 @@ public:
     // The grid's own popup menu (PopupMenu1..4), given back to it whenever
     // no row is edited.
     QMenu* Popup = nullptr;
+    // The items of the main menu that every page carries and the window runs.
+    QAction* modify1 = nullptr;
+    QAction* selectAll1 = nullptr;
+    QAction* print1 = nullptr;
 
 protected:
     void contextPopup(QPoint mousePos, bool& handled) override;
@@ -65,15 +69,12 @@ protected:
     struct MenuCommands {
         std::function<void()> newItem, remove, duplicate, details;
     };
-    // The items of the page's main menu as they were made.
+    // Where the page keeps its own items of the main menu as they are made.
     struct MenuItems {
-        QAction* newItem = nullptr;
-        QAction* modify = nullptr;
-        QAction* remove = nullptr;
-        QAction* duplicate = nullptr;
-        QAction* selectAll = nullptr;
-        QAction* print = nullptr;
-        QAction* details = nullptr;
+        QAction*& newItem;
+        QAction*& remove;
+        QAction*& duplicate;
+        QAction*& details;
     };
     // Makes the page's main menu ("&New", "&Edit" with "&Modify" F2, a
     // separator, "&Delete" Ctrl+D, "D&uplicate" Ctrl+U, "Select &All" Ctrl+A,
@@ -82,7 +83,7 @@ protected:
     // items popupExtra adds, a separator, "&Delete", "D&uplicate",
     // "Select &All", "&Print Items").
     QMenuBar* makeMenus(const QString& menuName, const QString& popupName,
-                        const MenuCommands& commands, MenuItems& items,
+                        const MenuCommands& commands, const MenuItems& items,
                         const std::function<void(QMenu& popup)>& popupExtra = {});
     // Adds the page's memo under the grid: a line with beside (a check box,
     // or null) at the left and the memo's label in its middle, then the memo

@@ -120,19 +120,11 @@ void TPersonsPage::buildControls() {
 }
 
 void TPersonsPage::buildMenus() {
-    MenuItems items;
     PersonMenu =
         makeMenus(QStringLiteral("PersonMenu"), QStringLiteral("PopupMenu1"),
                   {[this] { personsNew1Click(); }, [this] { personsDelete1Click(); },
                    [this] { personsDuplicate1Click(); }, [this] { personsDetails1Click(); }},
-                  items);
-    personsNew1 = items.newItem;
-    modify1 = items.modify;
-    personsDelete1 = items.remove;
-    personsDuplicate1 = items.duplicate;
-    selectAll1 = items.selectAll;
-    print1 = items.print;
-    personsDetails1 = items.details;
+                  {personsNew1, personsDelete1, personsDuplicate1, personsDetails1});
     personsSearch1 = PersonMenu->addAction(QStringLiteral("&Search"));
     onTriggered(personsSearch1, [this] { personsSearch1Click(); });
 }
