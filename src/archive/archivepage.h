@@ -19,7 +19,12 @@
 #include "app/plannerlink.h"
 #include "lists/listpage.h"
 
+#include <functional>
+
+class QAction;
 class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
 class TFarchive1;
 
 class TArchivePage : public TListPage {
@@ -51,9 +56,41 @@ public:
     // The grid's own popup menu (PopupMenu1..4), given back to it whenever
     // no row is edited.
     QMenu* Popup = nullptr;
+    // The items of the main menu that every page carries and the window runs.
+    QAction* modify1 = nullptr;
+    QAction* selectAll1 = nullptr;
+    QAction* print1 = nullptr;
 
 protected:
     void contextPopup(QPoint mousePos, bool& handled) override;
+
+    // What the items every page's menus carry run: the page's own commands
+    // (Modify, Select all and Print items are the window's).
+    struct MenuCommands {
+        std::function<void()> newItem, remove, duplicate, details;
+    };
+    // Where the page keeps its own items of the main menu as they are made.
+    struct MenuItems {
+        QAction*& newItem;
+        QAction*& remove;
+        QAction*& duplicate;
+        QAction*& details;
+    };
+    // Makes the page's main menu ("&New", "&Edit" with "&Modify" F2, a
+    // separator, "&Delete" Ctrl+D, "D&uplicate" Ctrl+U, "Select &All" Ctrl+A,
+    // "&Print Items" Ctrl+P, then "&Details"; a page adds its own items after
+    // these) and the grid's popup menu Popup ("&Modify", "De&tails", the
+    // items popupExtra adds, a separator, "&Delete", "D&uplicate",
+    // "Select &All", "&Print Items").
+    QMenuBar* makeMenus(const QString& menuName, const QString& popupName,
+                        const MenuCommands& commands, const MenuItems& items,
+                        const std::function<void(QMenu& popup)>& popupExtra = {});
+    // Adds the page's memo under the grid: a line with beside (a check box,
+    // or null) at the left and the memo's label in its middle, then the memo
+    // itself, 116 pixels high, Tab moving on.
+    QPlainTextEdit* addMemo(const QString& name, const QString& label, QWidget* beside);
+    // Runs handler under the window's error handling whenever action is triggered.
+    void onTriggered(QAction* action, std::function<void()> handler);
 
 private:
     TFarchive1& archive_;

@@ -1,5 +1,6 @@
 #include "archive/farchive.h"
 
+#include "archive/appointmentspage.h"
 #include "archive/archivepage.h"
 #include "archive/personspage.h"
 #include "controls/fixedcheckbox.h"
@@ -53,13 +54,10 @@ TFarchive1::TFarchive1(QWidget* owner) : TFmdetail1(owner) {
 
     Persons = new TPersonsPage(*this);
     addArchivePage(*Persons, Persons->PersonMenu);
-    addLaterPage(ArchivePage::Appointments, QStringLiteral("Appointments"));
+    Appointments = new TAppointmentsPage(*this);
+    addArchivePage(*Appointments, Appointments->AppointmentMenu);
     addLaterPage(ArchivePage::Documents, QStringLiteral("Documents"));
     addLaterPage(ArchivePage::Schedules, QStringLiteral("Schedules"));
-    ScheduleBox =
-        new TFixedCheckBox(QStringLiteral("&FILTER SCHEDULE"), sheet(ArchivePage::Appointments));
-    ScheduleBox->setObjectName(QStringLiteral("ScheduleBox"));
-    ScheduleBox->setFocusPolicy(Qt::NoFocus);
     setupPages();
     RowControl->setCurrentIndex(index(ArchivePage::Persons));
 

@@ -26,6 +26,7 @@
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class TAppointmentsPage;
 class TArchivePage;
 class TFixedCheckBox;
 class TPersonsPage;
@@ -67,7 +68,8 @@ public:
 
     // ---- pages and components
     TPersonsPage* Persons = nullptr;
-    // The appointments' schedule filter ("&FILTER SCHEDULE").
+    TAppointmentsPage* Appointments = nullptr;
+    // The appointments' schedule filter ("&FILTER SCHEDULE"), on their page.
     TFixedCheckBox* ScheduleBox = nullptr;
     // The appointment codes, rebuilt after the code cache was reloaded.
     QMenu* CodePopup = nullptr;

@@ -100,27 +100,11 @@ void TPersonsPage::buildControls() {
     search->addWidget(Address, 1, 2);
     search->setColumnStretch(2, 1);
     Column->insertLayout(0, search);
-    Column->setContentsMargins(0, 0, 0, 4);
-    Column->setSpacing(4);
 
     EmployeesBox = new TFixedCheckBox(QStringLiteral("&FILTER EMPLOYEES"));
     EmployeesBox->setObjectName(QStringLiteral("EmployeesBox"));
     EmployeesBox->setFocusPolicy(Qt::NoFocus);
-    Memo = new QPlainTextEdit;
-    Memo->setObjectName(QStringLiteral("Memo"));
-    Memo->setTabChangesFocus(true);
-    Memo->setFixedHeight(116);
-    auto* memoLine = new QHBoxLayout;
-    memoLine->setContentsMargins(5, 0, 5, 0);
-    memoLine->addWidget(EmployeesBox);
-    memoLine->addStretch(1);
-    memoLine->addWidget(labelFor("MEM&O", Memo));
-    memoLine->addStretch(1);
-    Column->addLayout(memoLine);
-    auto* memoRow = new QHBoxLayout;
-    memoRow->setContentsMargins(5, 0, 5, 0);
-    memoRow->addWidget(Memo);
-    Column->addLayout(memoRow);
+    Memo = addMemo(QStringLiteral("Memo"), QStringLiteral("MEM&O"), EmployeesBox);
 
     QWidget::setTabOrder(Postcode, Lastname);
     QWidget::setTabOrder(Lastname, Address);
@@ -136,47 +120,13 @@ void TPersonsPage::buildControls() {
 }
 
 void TPersonsPage::buildMenus() {
-    TFarchive1& w = archive();
-    PersonMenu = new QMenuBar(&w);
-    PersonMenu->setObjectName(QStringLiteral("PersonMenu"));
-    auto on = [&w](QAction* action, std::function<void()> handler) {
-        connect(action, &QAction::triggered, &w,
-                [&w, handler = std::move(handler)] { w.guarded(handler); });
-    };
-    personsNew1 = PersonMenu->addAction(QStringLiteral("&New"));
-    QMenu* edit = PersonMenu->addMenu(QStringLiteral("&Edit"));
-    modify1 = edit->addAction(QStringLiteral("&Modify"));
-    modify1->setShortcut(QKeySequence(Qt::Key_F2));
-    edit->addSeparator();
-    personsDelete1 = edit->addAction(QStringLiteral("&Delete"));
-    personsDelete1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    personsDuplicate1 = edit->addAction(QStringLiteral("D&uplicate"));
-    personsDuplicate1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    selectAll1 = edit->addAction(QStringLiteral("Select &All"));
-    selectAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    print1 = edit->addAction(QStringLiteral("&Print Items"));
-    print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    personsDetails1 = PersonMenu->addAction(QStringLiteral("&Details"));
+    PersonMenu =
+        makeMenus(QStringLiteral("PersonMenu"), QStringLiteral("PopupMenu1"),
+                  {[this] { personsNew1Click(); }, [this] { personsDelete1Click(); },
+                   [this] { personsDuplicate1Click(); }, [this] { personsDetails1Click(); }},
+                  {personsNew1, personsDelete1, personsDuplicate1, personsDetails1});
     personsSearch1 = PersonMenu->addAction(QStringLiteral("&Search"));
-    on(personsNew1, [this] { personsNew1Click(); });
-    on(modify1, [&w] { w.modify1Click(); });
-    on(personsDelete1, [this] { personsDelete1Click(); });
-    on(personsDuplicate1, [this] { personsDuplicate1Click(); });
-    on(selectAll1, [&w] { w.selectAll1Click(); });
-    on(print1, [&w] { w.print1Click(); });
-    on(personsDetails1, [this] { personsDetails1Click(); });
-    on(personsSearch1, [this] { personsSearch1Click(); });
-
-    Popup = new QMenu(Rows);
-    Popup->setObjectName(QStringLiteral("PopupMenu1"));
-    on(Popup->addAction(QStringLiteral("&Modify")), [&w] { w.modify1Click(); });
-    on(Popup->addAction(QStringLiteral("De&tails")), [this] { personsDetails1Click(); });
-    Popup->addSeparator();
-    on(Popup->addAction(QStringLiteral("&Delete")), [this] { personsDelete1Click(); });
-    on(Popup->addAction(QStringLiteral("D&uplicate")), [this] { personsDuplicate1Click(); });
-    on(Popup->addAction(QStringLiteral("Select &All")), [&w] { w.selectAll1Click(); });
-    on(Popup->addAction(QStringLiteral("&Print Items")), [&w] { w.print1Click(); });
-    Rows->PopupMenu = Popup;
+    onTriggered(personsSearch1, [this] { personsSearch1Click(); });
 }
 
 // ---------------------------------------------------------------- the search fields

@@ -52,11 +52,8 @@ public:
     TRowMemo* MemoRow = nullptr;
     QMenuBar* PersonMenu = nullptr;
     QAction* personsNew1 = nullptr;
-    QAction* modify1 = nullptr;
     QAction* personsDelete1 = nullptr;
     QAction* personsDuplicate1 = nullptr;
-    QAction* selectAll1 = nullptr;
-    QAction* print1 = nullptr;
     QAction* personsDetails1 = nullptr;
     QAction* personsSearch1 = nullptr;
 

@@ -100,8 +100,11 @@ protected:
 
     // Opens the archive on page; whileShown runs in the shown window, which
     // is closed with Escape's result when it is still open afterwards.
-    int open(ArchivePage page, const std::function<void()>& whileShown, std::string personId = {}) {
-        std::string appId, docId;
+    // appId names the appointment to open at; what the archive hands back
+    // is kept in lastPersonId, lastAppId, lastFilter and lastSelect.
+    int open(ArchivePage page, const std::function<void()>& whileShown, std::string personId = {},
+             std::string appId = {}) {
+        std::string docId;
         bool filter = false;
         bool select = false;
         // The steps run once the archive's own loop runs (not inside a box
@@ -123,6 +126,9 @@ protected:
         const int result =
             archive->view(personId, appId, filter, select, archive->sheet(page), docId);
         lastPersonId = personId;
+        lastAppId = appId;
+        lastFilter = filter;
+        lastSelect = select;
         // As the planner does after the archive closes.
         if (result != mrAbort)
             db().commit();
@@ -155,4 +161,7 @@ protected:
     std::unique_ptr<TFdetails1> details;
     std::unique_ptr<TFarchive1> archive;
     std::string lastPersonId;
+    std::string lastAppId;
+    bool lastFilter = false;
+    bool lastSelect = false;
 };

@@ -69,8 +69,8 @@ TEST_P(ArchiveWindowTest, OpensOnThePersonsPageWithEmptySearchFieldsAndThePostco
         EXPECT_FALSE(persons().Postcode->inputMask().isEmpty());
         EXPECT_EQ(grid().RowCount(), 2);
         EXPECT_TRUE(archive->CancelButton->isEnabled());
-        // The other pages wait for a later build.
-        EXPECT_FALSE(archive->sheet(ArchivePage::Appointments)->TabVisible());
+        // The documents page waits for a later build.
+        EXPECT_FALSE(archive->sheet(ArchivePage::Documents)->TabVisible());
     });
     EXPECT_EQ(result, mrIgnore);
     EXPECT_EQ(lastPersonId, anna);
@@ -85,8 +85,7 @@ TEST_P(ArchiveWindowTest, OpensOnThePersonsPageWithEmptySearchFieldsAndThePostco
     std::string person, app, doc;
     bool filter = false, select = false;
     EXPECT_EQ(
-        archive->view(person, app, filter, select, archive->sheet(ArchivePage::Appointments), doc),
-        0);
+        archive->view(person, app, filter, select, archive->sheet(ArchivePage::Documents), doc), 0);
 }
 
 TEST_P(ArchiveWindowTest, OtherTabsNeedAPersonSchedulesAlwaysOpenAndTheKeyboardPassesNoTab) {
@@ -127,17 +126,10 @@ TEST_P(ArchiveWindowTest, ASelectionCarriesOverBetweenAppointmentsAndDocuments) 
     q.execSQL("update docs set APP_ID=" + withDoc);
     db().commit();
     showAllTabs();
-    // The pages of later builds get a list for this test only.
-    Query apps, docs;
-    QueryLink appsLink(db(), apps), docsLink(db(), docs);
-    TDataRows& appRows = *archive->pageRows[1];
-    appRows.SetMetaData("APP_ID");
-    appRows.SetMetaLabels("APP_ID");
-    appRows.SetMetaRowId("APP_ID");
-    appRows.OnBeforeRefresh = [&](TDataRows&, Query*& rs, std::string&) {
-        apps.execSQL("select APP_ID from apps order by APP_ID");
-        rs = &apps;
-    };
+    // The documents page of a later build gets a list for this test only.
+    Query docs;
+    QueryLink docsLink(db(), docs);
+    TDataRows& appRows = *archive->pageRows[1]; // newest first
     TDataRows& docRows = *archive->pageRows[2];
     docRows.SetMetaData("PERSONAL_ID,DOC_NAME");
     docRows.SetMetaLabels("PERSONAL_ID,DOC_NAME");
@@ -150,7 +142,7 @@ TEST_P(ArchiveWindowTest, ASelectionCarriesOverBetweenAppointmentsAndDocuments) 
     open(ArchivePage::Persons, [&] {
         clickTab(ArchivePage::Appointments);
         ASSERT_EQ(archive->RowControl->currentIndex(), 1);
-        appRows.MoveCurrent(0, 1); // the appointment with the document
+        appRows.MoveCurrent(0, 2); // the appointment with the document
         clickTab(ArchivePage::Documents);
         EXPECT_EQ(archive->rememberedId(ArchivePage::Documents), docId);
         EXPECT_EQ(docRows.getId(docRows.Row()), docId);
@@ -159,7 +151,7 @@ TEST_P(ArchiveWindowTest, ASelectionCarriesOverBetweenAppointmentsAndDocuments) 
         clickTab(ArchivePage::Appointments);
         EXPECT_EQ(archive->rememberedId(ArchivePage::Appointments), withDoc);
         // An appointment without a document selects none.
-        appRows.MoveCurrent(0, 2);
+        appRows.MoveCurrent(0, 1);
         clickTab(ArchivePage::Documents);
         EXPECT_EQ(archive->rememberedId(ArchivePage::Documents), "");
     });

@@ -506,7 +506,6 @@ TEST_P(PersonsPageTest, ADoubleClickOpensTheNextPageOrPicksThePersonWhileSchedul
         return result;
     }();
     EXPECT_EQ(picked, mrOk);
-    archive->sheet(ArchivePage::Appointments)->SetTabVisible(true);
     open(ArchivePage::Persons, [&] {
         grid().OnDblClick(grid());
         EXPECT_EQ(archive->RowControl->currentIndex(), 1);

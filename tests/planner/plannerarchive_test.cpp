@@ -4,6 +4,7 @@
 // (commit, the plan's data re-read, the appointment's entries selected) and
 // the rollback after an aborted archive.
 
+#include "archive/appointmentspage.h"
 #include "archive/archivetest.h"
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
@@ -144,8 +145,6 @@ TEST_P(PlannerArchiveTest, ADoubleClickOnAnAppointmentOpensItsPageWithTheFilterO
     TFmain1& w = startWithArchive();
     config.filter = true;
     w.filter = true;
-    // The appointments page's tab shows for this test.
-    archive->sheet(ArchivePage::Appointments)->SetTabVisible(true);
     std::vector<bool> filters;
     auto openOn = [&](int row) {
         inArchive([&] {
@@ -193,6 +192,28 @@ TEST_P(PlannerArchiveTest, ChangedPlanDataIsReadAgainAndRequestedEntriesAreSelec
     EXPECT_EQ(w.cells().selection.count(), 2);
     EXPECT_FALSE(w.selectAfterArchive);
     config.remember = false;
+}
+
+TEST_P(PlannerArchiveTest, SelectOnTheAppointmentsPageClosesTheArchiveAndSelectsTheEntries) {
+    TFmain1& w = startWithArchive();
+    ASSERT_EQ(w.cells().selection.count(), 0);
+    inArchive([&] {
+        TAppointmentsPage& apps = *archive->Appointments;
+        EXPECT_EQ(archive->RowControl->currentIndex(), 1);
+        ASSERT_EQ(apps.Rows->getId(apps.Rows->Row()), app);
+        apps.appsSelect1->trigger();
+        EXPECT_FALSE(archive->isVisible());
+    });
+    // The appointment's entry on the plan, double-clicked.
+    RowCell rowCell = w.RowGrid->Cells(0).at(0);
+    w.RowGridDblClickRowCell(rowCell);
+    EXPECT_EQ(w.locateAppId, app);
+    // Both entries, on anna's and bert's rows.
+    const auto selected = w.cells().selection.getAll();
+    ASSERT_EQ(selected.size(), 2u);
+    for (const Cell& cell : selected)
+        EXPECT_EQ(cell.entry.APP_ID, app);
+    EXPECT_FALSE(w.selectAfterArchive);
 }
 
 TEST_P(PlannerArchiveTest, AnAbortedArchiveRollsThePlannerBack) {
