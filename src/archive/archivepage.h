@@ -19,8 +19,34 @@
 #include "app/plannerlink.h"
 #include "lists/listpage.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QAction;
 class QMenu;
+class QMenuBar;
 class TFarchive1;
+
+// What a page's menus run: the page's own commands (Modify, Select All and
+// Print Items are the archive's), and the items its popup menu adds after
+// "De&tails" (the appointments' "&Select").
+struct PageCommands {
+    std::function<void()> newItem, deleteItem, duplicateItem, details;
+    std::vector<std::pair<QString, std::function<void()>>> popupExtras;
+};
+
+// The items of a page's main menu, for the page to keep and to add to.
+struct PageMenu {
+    QMenuBar* bar = nullptr;
+    QAction* new1 = nullptr;
+    QAction* modify1 = nullptr;
+    QAction* delete1 = nullptr;
+    QAction* duplicate1 = nullptr;
+    QAction* selectAll1 = nullptr;
+    QAction* print1 = nullptr;
+    QAction* details1 = nullptr;
+};
 
 class TArchivePage : public TListPage {
     Q_OBJECT
@@ -54,6 +80,13 @@ public:
 
 protected:
     void contextPopup(QPoint mousePos, bool& handled) override;
+    // Builds the page's main menu ("&New", "&Edit" with "&Modify" (F2),
+    // "&Delete" (Ctrl+D), "D&uplicate" (Ctrl+U), "Select &All" (Ctrl+A),
+    // "&Print Items" (Ctrl+P), then "&Details") and its grid's popup menu
+    // (Popup), both named; a page appends its further items to the bar.
+    PageMenu buildMenus(const QString& menuName, const QString& popupName, PageCommands commands);
+    // Runs handler when action is triggered; a failure is shown.
+    void onTriggered(QAction* action, std::function<void()> handler);
 
 private:
     TFarchive1& archive_;

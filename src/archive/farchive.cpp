@@ -2,6 +2,7 @@
 
 #include "archive/archivepage.h"
 #include "archive/personspage.h"
+#include "archive/schedulespage.h"
 #include "controls/fixedcheckbox.h"
 #include "controls/rowcontrol.h"
 #include "records/clients.h"
@@ -55,7 +56,8 @@ TFarchive1::TFarchive1(QWidget* owner) : TFmdetail1(owner) {
     addArchivePage(*Persons, Persons->PersonMenu);
     addLaterPage(ArchivePage::Appointments, QStringLiteral("Appointments"));
     addLaterPage(ArchivePage::Documents, QStringLiteral("Documents"));
-    addLaterPage(ArchivePage::Schedules, QStringLiteral("Schedules"));
+    Schedules = new TSchedulesPage(*this);
+    addArchivePage(*Schedules, Schedules->ScheduleMenu);
     ScheduleBox =
         new TFixedCheckBox(QStringLiteral("&FILTER SCHEDULE"), sheet(ArchivePage::Appointments));
     ScheduleBox->setObjectName(QStringLiteral("ScheduleBox"));

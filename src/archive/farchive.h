@@ -29,6 +29,7 @@ class QPlainTextEdit;
 class TArchivePage;
 class TFixedCheckBox;
 class TPersonsPage;
+class TSchedulesPage;
 struct Code;
 
 class TFarchive1 : public TFmdetail1 {
@@ -67,6 +68,7 @@ public:
 
     // ---- pages and components
     TPersonsPage* Persons = nullptr;
+    TSchedulesPage* Schedules = nullptr;
     // The appointments' schedule filter ("&FILTER SCHEDULE").
     TFixedCheckBox* ScheduleBox = nullptr;
     // The appointment codes, rebuilt after the code cache was reloaded.

@@ -136,47 +136,20 @@ void TPersonsPage::buildControls() {
 }
 
 void TPersonsPage::buildMenus() {
-    TFarchive1& w = archive();
-    PersonMenu = new QMenuBar(&w);
-    PersonMenu->setObjectName(QStringLiteral("PersonMenu"));
-    auto on = [&w](QAction* action, std::function<void()> handler) {
-        connect(action, &QAction::triggered, &w,
-                [&w, handler = std::move(handler)] { w.guarded(handler); });
-    };
-    personsNew1 = PersonMenu->addAction(QStringLiteral("&New"));
-    QMenu* edit = PersonMenu->addMenu(QStringLiteral("&Edit"));
-    modify1 = edit->addAction(QStringLiteral("&Modify"));
-    modify1->setShortcut(QKeySequence(Qt::Key_F2));
-    edit->addSeparator();
-    personsDelete1 = edit->addAction(QStringLiteral("&Delete"));
-    personsDelete1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    personsDuplicate1 = edit->addAction(QStringLiteral("D&uplicate"));
-    personsDuplicate1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    selectAll1 = edit->addAction(QStringLiteral("Select &All"));
-    selectAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    print1 = edit->addAction(QStringLiteral("&Print Items"));
-    print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    personsDetails1 = PersonMenu->addAction(QStringLiteral("&Details"));
+    const PageMenu menu = TArchivePage::buildMenus(
+        QStringLiteral("PersonMenu"), QStringLiteral("PopupMenu1"),
+        {[this] { personsNew1Click(); }, [this] { personsDelete1Click(); },
+         [this] { personsDuplicate1Click(); }, [this] { personsDetails1Click(); }, {}});
+    PersonMenu = menu.bar;
+    personsNew1 = menu.new1;
+    modify1 = menu.modify1;
+    personsDelete1 = menu.delete1;
+    personsDuplicate1 = menu.duplicate1;
+    selectAll1 = menu.selectAll1;
+    print1 = menu.print1;
+    personsDetails1 = menu.details1;
     personsSearch1 = PersonMenu->addAction(QStringLiteral("&Search"));
-    on(personsNew1, [this] { personsNew1Click(); });
-    on(modify1, [&w] { w.modify1Click(); });
-    on(personsDelete1, [this] { personsDelete1Click(); });
-    on(personsDuplicate1, [this] { personsDuplicate1Click(); });
-    on(selectAll1, [&w] { w.selectAll1Click(); });
-    on(print1, [&w] { w.print1Click(); });
-    on(personsDetails1, [this] { personsDetails1Click(); });
-    on(personsSearch1, [this] { personsSearch1Click(); });
-
-    Popup = new QMenu(Rows);
-    Popup->setObjectName(QStringLiteral("PopupMenu1"));
-    on(Popup->addAction(QStringLiteral("&Modify")), [&w] { w.modify1Click(); });
-    on(Popup->addAction(QStringLiteral("De&tails")), [this] { personsDetails1Click(); });
-    Popup->addSeparator();
-    on(Popup->addAction(QStringLiteral("&Delete")), [this] { personsDelete1Click(); });
-    on(Popup->addAction(QStringLiteral("D&uplicate")), [this] { personsDuplicate1Click(); });
-    on(Popup->addAction(QStringLiteral("Select &All")), [&w] { w.selectAll1Click(); });
-    on(Popup->addAction(QStringLiteral("&Print Items")), [&w] { w.print1Click(); });
-    Rows->PopupMenu = Popup;
+    onTriggered(personsSearch1, [this] { personsSearch1Click(); });
 }
 
 // ---------------------------------------------------------------- the search fields
