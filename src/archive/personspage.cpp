@@ -136,10 +136,13 @@ void TPersonsPage::buildControls() {
 }
 
 void TPersonsPage::buildMenus() {
-    const PageMenu menu = TArchivePage::buildMenus(
-        QStringLiteral("PersonMenu"), QStringLiteral("PopupMenu1"),
-        {[this] { personsNew1Click(); }, [this] { personsDelete1Click(); },
-         [this] { personsDuplicate1Click(); }, [this] { personsDetails1Click(); }, {}});
+    const PageMenu menu =
+        TArchivePage::buildMenus(QStringLiteral("PersonMenu"), QStringLiteral("PopupMenu1"),
+                                 {[this] { personsNew1Click(); },
+                                  [this] { personsDelete1Click(); },
+                                  [this] { personsDuplicate1Click(); },
+                                  [this] { personsDetails1Click(); },
+                                  {}});
     PersonMenu = menu.bar;
     personsNew1 = menu.new1;
     modify1 = menu.modify1;

@@ -36,7 +36,8 @@ ListLayout schedulesLayout() {
                        {"CREATED_BY", "", 0, plain, centred},
                        {"CREATED_DATE", "", 0, plain, centred},
                        {"NOTETEXT", "", 0, plain, centred}},
-                      "SCHEDULE_ID", "SCHEDULE_NAME,WEEK_START,WEEK_STOP,DAY_START,DAY_STOP,DAY_UNITS");
+                      "SCHEDULE_ID",
+                      "SCHEDULE_NAME,WEEK_START,WEEK_STOP,DAY_START,DAY_STOP,DAY_UNITS");
 }
 
 QString qs(const std::string& text) {
@@ -55,10 +56,12 @@ TSchedulesPage::TSchedulesPage(TFarchive1& archive)
     Sheet->setObjectName(QStringLiteral("SCHEDULES"));
     Rows->setObjectName(QStringLiteral("ScheduleRows"));
     buildControls();
-    const PageMenu menu = buildMenus(
-        QStringLiteral("ScheduleMenu"), QStringLiteral("PopupMenu4"),
-        {[this] { schedulesNew1Click(); }, [this] { schedulesDelete1Click(); },
-         [this] { schedulesDuplicate1Click(); }, [this] { schedulesDetails1Click(); }, {}});
+    const PageMenu menu = buildMenus(QStringLiteral("ScheduleMenu"), QStringLiteral("PopupMenu4"),
+                                     {[this] { schedulesNew1Click(); },
+                                      [this] { schedulesDelete1Click(); },
+                                      [this] { schedulesDuplicate1Click(); },
+                                      [this] { schedulesDetails1Click(); },
+                                      {}});
     ScheduleMenu = menu.bar;
     schedulesNew1 = menu.new1;
     modify1 = menu.modify1;

@@ -71,8 +71,7 @@ std::string copiedEmployeesStatement(const Dialect& d, const std::string& schedu
     requireId(scheduleId, "Invalid id, cannot read employees");
     return "select employees.PERSONAL_ID from employees,personal where "
            "personal.PERSONAL_ID=employees.PERSONAL_ID and employees.SCHEDULE_ID=" +
-           scheduleId + " and (personal.HIDDEN=0 or personal.CREATED_BY=" + d.quote(userName) +
-           ")";
+           scheduleId + " and (personal.HIDDEN=0 or personal.CREATED_BY=" + d.quote(userName) + ")";
 }
 
 } // namespace ScheduleStatements

@@ -50,8 +50,7 @@ std::string rowStatement(const Dialect& d, const std::string& scheduleId);
 std::string updateStatement(const Dialect& d, const std::string& scheduleId,
                             const ScheduleUpdate& update);
 std::string hiddenStatement(const Dialect& d, const std::string& scheduleId, bool hidden);
-std::string noteStatement(const Dialect& d, const std::string& scheduleId,
-                          const std::string& note);
+std::string noteStatement(const Dialect& d, const std::string& scheduleId, const std::string& note);
 // The employees of a schedule that a copy takes along: all but the hidden
 // persons of other users (also for the administrator).
 std::string copiedEmployeesStatement(const Dialect& d, const std::string& scheduleId,

@@ -474,3 +474,29 @@ TEST_P(SchedulesPageTest, ARowOrTableHeldByTheOtherWorkstationGives84AndWritesNo
 }
 
 VELKORA_INSTANTIATE_ENGINES(SchedulesPageTest);
+
+TEST_P(SchedulesPageTest, AScreenshotOfAScheduleBeingEdited) {
+    const std::string anna = addPerson("anna");
+    const std::string day = addSchedule("day shift");
+    addSchedule("evening", "someone");
+    const std::string mine = addSchedule("weekend", {}, true);
+    addEmployee(day, anna);
+    currentSchedule.SCHEDULE_ID = mine;
+    const QByteArray out = qgetenv("VELKORA_TEST_OUTPUT");
+    const QString folderName = out.isEmpty() ? QString::fromStdString(folder()) : QString(out);
+    const QString engine = GetParam() == Engine::SQLite ? "sqlite" : "postgresql";
+    DialogAnswerer answers({QMessageBox::Ok});
+    open(
+        ArchivePage::Schedules,
+        [&] {
+            rows().setFocus();
+            page().modify1->trigger();
+            typeInto("SCHEDULE_NAME", "weekend crew");
+            typeInto("DAY_STOP", "2");
+            QApplication::processEvents();
+            const QString path = folderName + "/archive-schedules-editing-" + engine + ".png";
+            EXPECT_TRUE(archive->grab().save(path)) << path.toStdString();
+            rows().storeRow();
+        },
+        anna);
+}
