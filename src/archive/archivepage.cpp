@@ -22,10 +22,10 @@ void TArchivePage::onTriggered(QAction* action, std::function<void()> handler) {
             [this, handler = std::move(handler)] { archive_.guarded(handler); });
 }
 
-PageMenu TArchivePage::buildMenus(const QString& menuName, const QString& popupName,
-                                  PageCommands commands) {
+const PageMenu& TArchivePage::buildMenus(const QString& menuName, const QString& popupName,
+                                         PageCommands commands) {
     TFarchive1& w = archive_;
-    PageMenu menu;
+    PageMenu& menu = Menu;
     menu.bar = new QMenuBar(&w);
     menu.bar->setObjectName(menuName);
     menu.new1 = menu.bar->addAction(QStringLiteral("&New"));

@@ -77,14 +77,18 @@ public:
     // The grid's own popup menu (PopupMenu1..4), given back to it whenever
     // no row is edited.
     QMenu* Popup = nullptr;
+    // The page's main menu and its items (buildMenus).
+    PageMenu Menu;
 
 protected:
     void contextPopup(QPoint mousePos, bool& handled) override;
     // Builds the page's main menu ("&New", "&Edit" with "&Modify" (F2),
     // "&Delete" (Ctrl+D), "D&uplicate" (Ctrl+U), "Select &All" (Ctrl+A),
     // "&Print Items" (Ctrl+P), then "&Details") and its grid's popup menu
-    // (Popup), both named; a page appends its further items to the bar.
-    PageMenu buildMenus(const QString& menuName, const QString& popupName, PageCommands commands);
+    // (Popup), both named, into Menu; a page appends its further items to
+    // the bar.
+    const PageMenu& buildMenus(const QString& menuName, const QString& popupName,
+                               PageCommands commands);
     // Runs handler when action is triggered; a failure is shown.
     void onTriggered(QAction* action, std::function<void()> handler);
 

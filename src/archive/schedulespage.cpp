@@ -56,20 +56,13 @@ TSchedulesPage::TSchedulesPage(TFarchive1& archive)
     Sheet->setObjectName(QStringLiteral("SCHEDULES"));
     Rows->setObjectName(QStringLiteral("ScheduleRows"));
     buildControls();
-    const PageMenu menu = buildMenus(QStringLiteral("ScheduleMenu"), QStringLiteral("PopupMenu4"),
-                                     {[this] { schedulesNew1Click(); },
-                                      [this] { schedulesDelete1Click(); },
-                                      [this] { schedulesDuplicate1Click(); },
-                                      [this] { schedulesDetails1Click(); },
-                                      {}});
-    ScheduleMenu = menu.bar;
-    schedulesNew1 = menu.new1;
-    modify1 = menu.modify1;
-    schedulesDelete1 = menu.delete1;
-    schedulesDuplicate1 = menu.duplicate1;
-    selectAll1 = menu.selectAll1;
-    print1 = menu.print1;
-    schedulesDetails1 = menu.details1;
+    ScheduleMenu = buildMenus(QStringLiteral("ScheduleMenu"), QStringLiteral("PopupMenu4"),
+                              {[this] { schedulesNew1Click(); },
+                               [this] { schedulesDelete1Click(); },
+                               [this] { schedulesDuplicate1Click(); },
+                               [this] { schedulesDetails1Click(); },
+                               {}})
+                       .bar;
     NoteRow = new TRowMemo(*this, *Note, "NOTETEXT");
     NoteRow->UpdateStatement = [this](const id_t& id, const std::string& text) {
         return ScheduleStatements::noteStatement(dialect(), id, text);

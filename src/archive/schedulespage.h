@@ -12,7 +12,6 @@
 
 #include <string>
 
-class QAction;
 class QMenuBar;
 class QPlainTextEdit;
 class TRowMemo;
@@ -39,14 +38,8 @@ public:
     // ---- components
     QPlainTextEdit* Note = nullptr;
     TRowMemo* NoteRow = nullptr;
+    // The page's menu; its items are in Menu.
     QMenuBar* ScheduleMenu = nullptr;
-    QAction* schedulesNew1 = nullptr;
-    QAction* modify1 = nullptr;
-    QAction* schedulesDelete1 = nullptr;
-    QAction* schedulesDuplicate1 = nullptr;
-    QAction* selectAll1 = nullptr;
-    QAction* print1 = nullptr;
-    QAction* schedulesDetails1 = nullptr;
 
 protected:
     std::string listStatement() override;

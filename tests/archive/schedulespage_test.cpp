@@ -170,7 +170,7 @@ TEST_P(SchedulesPageTest, AnEditedRowIsStoredThroughItsMasksAndValueRules) {
     DialogAnswerer answers({QMessageBox::Ok, QMessageBox::Ok});
     open(ArchivePage::Schedules, [&] {
         rows().setFocus();
-        page().modify1->trigger();
+        page().Menu.modify1->trigger();
         ASSERT_EQ(rows().RowState(), rsEditing);
         typeInto("SCHEDULE_NAME", "a name of twenty chr");
         typeInto("WEEK_START", "5x");
@@ -187,7 +187,7 @@ TEST_P(SchedulesPageTest, AnEditedRowIsStoredThroughItsMasksAndValueRules) {
         EXPECT_EQ(planner.count, 1);
 
         // A number left out keeps all five; the name is still stored.
-        page().modify1->trigger();
+        page().Menu.modify1->trigger();
         typeInto("SCHEDULE_NAME", "renamed");
         typeInto("WEEK_STOP", "7");
         typeInto("DAY_UNITS", "");
@@ -237,7 +237,7 @@ TEST_P(SchedulesPageTest, OnlyTheCreatorOrTheAdministratorModifiesOrDeletesASche
             open(ArchivePage::Schedules, [&] {
                 selectSchedule(id);
                 rows().setFocus();
-                page().modify1->trigger();
+                page().Menu.modify1->trigger();
                 EXPECT_EQ(rows().RowState() == rsEditing, c.allowed);
                 if (c.allowed)
                     rows().storeRow();
@@ -251,7 +251,7 @@ TEST_P(SchedulesPageTest, OnlyTheCreatorOrTheAdministratorModifiesOrDeletesASche
             open(ArchivePage::Schedules, [&] {
                 selectSchedule(id);
                 rows().setFocus();
-                page().schedulesDelete1->trigger();
+                page().Menu.delete1->trigger();
                 EXPECT_EQ(rowOfSchedule(id) == 0, c.allowed);
             });
             ASSERT_EQ(remove.seen.size(), 1u);
@@ -266,7 +266,7 @@ TEST_P(SchedulesPageTest, OnlyTheCreatorOrTheAdministratorModifiesOrDeletesASche
 TEST_P(SchedulesPageTest, NewListsAHiddenScheduleOfTheUserAndMakesItCurrent) {
     addSchedule("older");
     open(ArchivePage::Schedules, [&] {
-        page().schedulesNew1->trigger();
+        page().Menu.new1->trigger();
         EXPECT_EQ(rows().Row(), 1);
         EXPECT_EQ(page().cell("SCHEDULE_NAME"), "schedule");
         EXPECT_EQ(currentSchedule.SCHEDULE_ID, rows().getId(1));
@@ -298,7 +298,7 @@ TEST_P(SchedulesPageTest, DuplicateTakesTheEmployeesAlongButNotOtherUsersHiddenP
         open(ArchivePage::Schedules, [&] {
             selectSchedule(shop);
             rows().setFocus();
-            page().schedulesDuplicate1->trigger();
+            page().Menu.duplicate1->trigger();
             copy = rows().getId(rows().Row());
             EXPECT_NE(copy, shop);
             EXPECT_EQ(rows().RowState(), rsEditing);
@@ -348,7 +348,7 @@ TEST_P(SchedulesPageTest, DetailsAndTheNoteStoreTheHiddenStateAndTheText) {
             EXPECT_FALSE(details->AttributeBox1->isEnabled());
             details->OkButton->click();
         });
-        page().schedulesDetails1->trigger();
+        page().Menu.details1->trigger();
     });
     EXPECT_EQ(scheduleColumn(mine, "HIDDEN"), "1");
     EXPECT_EQ(scheduleColumn(mine, "NOTETEXT"), "about mine and more");
@@ -366,7 +366,7 @@ namespace {
 struct ScheduleCommand {
     const char* name;
     std::vector<QMessageBox::StandardButton> answers; // before the refusal
-    std::function<void(SchedulesPageTest&, TSchedulesPage&, TFdetails1&)> run;
+    std::function<void(TSchedulesPage&, TFdetails1&)> run;
 };
 
 // The commands that re-read the row with compare before they write; with
@@ -375,35 +375,33 @@ std::vector<ScheduleCommand> scheduleCommands(bool withInserts) {
     std::vector<ScheduleCommand> commands = {
         {"Modify",
          {QMessageBox::Ok},
-         [](SchedulesPageTest&, TSchedulesPage& p, TFdetails1&) { p.modify1->trigger(); }},
+         [](TSchedulesPage& p, TFdetails1&) { p.Menu.modify1->trigger(); }},
         {"Delete",
          {QMessageBox::Yes},
-         [](SchedulesPageTest&, TSchedulesPage& p, TFdetails1&) { p.schedulesDelete1->trigger(); }},
+         [](TSchedulesPage& p, TFdetails1&) { p.Menu.delete1->trigger(); }},
         {"Details",
          {},
-         [](SchedulesPageTest&, TSchedulesPage& p, TFdetails1& d) {
+         [](TSchedulesPage& p, TFdetails1& d) {
              QTimer::singleShot(0, [&d] {
                  QTest::mouseClick(d.AttributeBox1, Qt::LeftButton);
                  d.OkButton->click();
              });
-             p.schedulesDetails1->trigger();
+             p.Menu.details1->trigger();
          }},
         {"Note",
          {},
-         [](SchedulesPageTest&, TSchedulesPage& p, TFdetails1&) {
+         [](TSchedulesPage& p, TFdetails1&) {
              p.Note->setFocus();
              EXPECT_TRUE(gridFocused(*p.Rows));
              EXPECT_FALSE(p.NoteRow->marked());
          }},
     };
     if (withInserts) {
-        commands.push_back({"New", {}, [](SchedulesPageTest&, TSchedulesPage& p, TFdetails1&) {
-                                p.schedulesNew1->trigger();
-                            }});
         commands.push_back(
-            {"Duplicate", {}, [](SchedulesPageTest&, TSchedulesPage& p, TFdetails1&) {
-                 p.schedulesDuplicate1->trigger();
-             }});
+            {"New", {}, [](TSchedulesPage& p, TFdetails1&) { p.Menu.new1->trigger(); }});
+        commands.push_back({"Duplicate", {}, [](TSchedulesPage& p, TFdetails1&) {
+                                p.Menu.duplicate1->trigger();
+                            }});
     }
     return commands;
 }
@@ -424,7 +422,7 @@ TEST_P(SchedulesPageTest, EveryChangeStopsWith83BeforeWritingWhenTheRowChangedOr
                 rows().setFocus();
                 onSecond(deleted ? "delete from schedules where SCHEDULE_ID=" + week
                                  : "update schedules set DAY_STOP=20 where SCHEDULE_ID=" + week);
-                command.run(*this, page(), *details);
+                command.run(page(), *details);
                 EXPECT_NE(rows().RowState(), rsEditing);
             });
             ASSERT_EQ(answerer.seen.size(), answers.size());
@@ -460,7 +458,7 @@ TEST_P(SchedulesPageTest, ARowOrTableHeldByTheOtherWorkstationGives84AndWritesNo
         DialogAnswerer answerer(answers);
         open(ArchivePage::Schedules, [&] {
             rows().setFocus();
-            command.run(*this, page(), *details); // waits, then gives up
+            command.run(page(), *details); // waits, then gives up
             EXPECT_NE(rows().RowState(), rsEditing);
             EXPECT_TRUE(archive->isVisible());
         });
@@ -490,7 +488,7 @@ TEST_P(SchedulesPageTest, AScreenshotOfAScheduleBeingEdited) {
         ArchivePage::Schedules,
         [&] {
             rows().setFocus();
-            page().modify1->trigger();
+            page().Menu.modify1->trigger();
             typeInto("SCHEDULE_NAME", "weekend crew");
             typeInto("DAY_STOP", "2");
             QApplication::processEvents();
