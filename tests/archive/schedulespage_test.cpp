@@ -324,6 +324,32 @@ TEST_P(SchedulesPageTest, DuplicateTakesTheEmployeesAlongButNotOtherUsersHiddenP
     }
 }
 
+TEST_P(SchedulesPageTest, AFailingCopyOfTheEmployeesRollsTheDuplicateBackAndAbortsTheArchive) {
+    const std::string shop = addSchedule("shop");
+    const std::string anna = addPerson("anna");
+    addEmployee(shop, anna);
+    // The database refuses anna as an employee once more: a failure that is
+    // no conflict (a check on PostgreSQL, a trigger on SQLite).
+    if (db().dialect().isPostgreSQL())
+        q.execSQL("alter table employees add constraint refused check (SCHEDULE_ID=" + shop +
+                  " or PERSONAL_ID<>" + anna + ")");
+    else
+        q.execSQL("create trigger refused before insert on employees when new.PERSONAL_ID=" + anna +
+                  " begin select raise(ABORT,'refused'); end");
+    db().commit();
+    // The error, then the question whether to end the program: No.
+    DialogAnswerer answers({QMessageBox::Ok, QMessageBox::No});
+    const int result = open(ArchivePage::Schedules, [&] {
+        rows().setFocus();
+        page().Menu.duplicate1->trigger();
+    });
+    EXPECT_EQ(result, mrAbort);
+    ASSERT_EQ(answers.seen.size(), 2u);
+    EXPECT_EQ(answers.seen[1].text, loadStr(79));
+    EXPECT_EQ(count("schedules"), 1);
+    EXPECT_EQ(count("employees"), 1);
+}
+
 TEST_P(SchedulesPageTest, DetailsAndTheNoteStoreTheHiddenStateAndTheText) {
     const std::string mine = addSchedule("mine");
     const std::string theirs = addSchedule("theirs", "someone");
