@@ -66,28 +66,25 @@ ScheduleStatements::ScheduleUpdate storedValues(const ScheduleCells& cells) {
 }
 
 Schedule newSchedule(const std::string& userName) {
-    Schedule schedule;
-    schedule.SCHEDULE_NAME = loadStr(37);
-    schedule.WEEK_START = 0;
-    schedule.WEEK_STOP = 7;
-    schedule.DAY_START = 8;
-    schedule.DAY_STOP = 18;
-    schedule.DAY_UNITS = 24;
-    schedule.HIDDEN = true;
-    schedule.CREATED_BY = userName;
-    return schedule;
+    return Schedule{.SCHEDULE_ID = {},
+                    .SCHEDULE_NAME = loadStr(37),
+                    .WEEK_START = 0,
+                    .WEEK_STOP = 7,
+                    .DAY_START = 8,
+                    .DAY_STOP = 18,
+                    .DAY_UNITS = 24,
+                    .HIDDEN = true,
+                    .CREATED_BY = userName,
+                    .NOTETEXT = {}};
 }
 
 Schedule copyOf(const Schedule& original, const std::string& userName) {
-    Schedule copy;
-    copy.SCHEDULE_NAME = original.SCHEDULE_NAME;
-    copy.WEEK_START = original.WEEK_START;
-    copy.WEEK_STOP = original.WEEK_STOP;
-    copy.DAY_START = original.DAY_START;
-    copy.DAY_STOP = original.DAY_STOP;
-    copy.DAY_UNITS = original.DAY_UNITS;
+    // The name and the five numbers stay; the rest is the new schedule's own.
+    Schedule copy = original;
+    copy.SCHEDULE_ID.clear();
     copy.HIDDEN = true;
     copy.CREATED_BY = userName;
+    copy.NOTETEXT.clear();
     return copy;
 }
 

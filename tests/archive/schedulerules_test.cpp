@@ -50,8 +50,7 @@ TEST(ScheduleRules, AnEditedRowStoresItsNumbersOnlyWhenValidAndKeptInTheirBounds
         {{"no stop", "0", "7", "0", "0", "24"}, "0/7", "kept", "no stop"},
         {{"blanks", " 1 ", "6", "8 ", " 18", "24"}, "1/6", "8/18/24", "blanks"},
         {{twenty, "0", "7", "8", "18", "24"}, "0/7", "8/18/24", "abcdefghijklmnop"},
-        {{"äöüßäöüßäöüßäöüßäö", "0", "7", "8", "18", "24"}, "0/7", "8/18/24",
-         "äöüßäöüßäöüßäöüß"},
+        {{"äöüßäöüßäöüßäöüßäö", "0", "7", "8", "18", "24"}, "0/7", "8/18/24", "äöüßäöüßäöüßäöüß"},
         {{"empty", "", "7", "8", "18", "24"}, "kept", "kept", "empty"},
         {{"letters", "0", "7", "8", "x", "24"}, "kept", "kept", "letters"},
         {{"mixed", "0", "7", "8", "18", "2a"}, "kept", "kept", "mixed"},
@@ -91,17 +90,16 @@ TEST(ScheduleRules, ANewScheduleAndACopyAreHiddenAndTheUsers) {
     EXPECT_EQ(fresh.CREATED_BY, "ann");
     EXPECT_EQ(fresh.NOTETEXT, "");
 
-    Schedule original;
-    original.SCHEDULE_ID = "4";
-    original.SCHEDULE_NAME = "shop";
-    original.WEEK_START = 1;
-    original.WEEK_STOP = 6;
-    original.DAY_START = 18;
-    original.DAY_STOP = 40;
-    original.DAY_UNITS = 48;
-    original.HIDDEN = false;
-    original.CREATED_BY = "bob";
-    original.NOTETEXT = "a note";
+    const Schedule original{.SCHEDULE_ID = "4",
+                            .SCHEDULE_NAME = "shop",
+                            .WEEK_START = 1,
+                            .WEEK_STOP = 6,
+                            .DAY_START = 18,
+                            .DAY_STOP = 40,
+                            .DAY_UNITS = 48,
+                            .HIDDEN = false,
+                            .CREATED_BY = "bob",
+                            .NOTETEXT = "a note"};
     const Schedule copy = ScheduleRules::copyOf(original, "ann");
     EXPECT_EQ(copy.SCHEDULE_ID, "");
     EXPECT_EQ(copy.SCHEDULE_NAME, "shop");

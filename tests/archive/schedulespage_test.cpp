@@ -34,16 +34,16 @@ class SchedulesPageTest : public ArchiveTest {
 protected:
     std::string addSchedule(const std::string& name, const std::string& createdBy = {},
                             bool hidden = false) {
-        Schedule s;
-        s.SCHEDULE_NAME = name;
-        s.WEEK_START = 0;
-        s.WEEK_STOP = 5;
-        s.DAY_START = 8;
-        s.DAY_STOP = 18;
-        s.DAY_UNITS = 24;
-        s.HIDDEN = hidden;
-        s.CREATED_BY = createdBy.empty() ? user() : createdBy;
-        s.NOTETEXT = "about " + name;
+        Schedule s{.SCHEDULE_ID = {},
+                   .SCHEDULE_NAME = name,
+                   .WEEK_START = 0,
+                   .WEEK_STOP = 5,
+                   .DAY_START = 8,
+                   .DAY_STOP = 18,
+                   .DAY_UNITS = 24,
+                   .HIDDEN = hidden,
+                   .CREATED_BY = createdBy.empty() ? user() : createdBy,
+                   .NOTETEXT = "about " + name};
         insertSchedule(q, s);
         db().commit();
         return s.SCHEDULE_ID;
