@@ -3,6 +3,7 @@
 #include "archive/appointmentspage.h"
 #include "archive/archivepage.h"
 #include "archive/personspage.h"
+#include "archive/schedulespage.h"
 #include "controls/fixedcheckbox.h"
 #include "controls/rowcontrol.h"
 #include "records/clients.h"
@@ -57,7 +58,8 @@ TFarchive1::TFarchive1(QWidget* owner) : TFmdetail1(owner) {
     Appointments = new TAppointmentsPage(*this);
     addArchivePage(*Appointments, Appointments->AppointmentMenu);
     addLaterPage(ArchivePage::Documents, QStringLiteral("Documents"));
-    addLaterPage(ArchivePage::Schedules, QStringLiteral("Schedules"));
+    Schedules = new TSchedulesPage(*this);
+    addArchivePage(*Schedules, Schedules->ScheduleMenu);
     setupPages();
     RowControl->setCurrentIndex(index(ArchivePage::Persons));
 

@@ -30,6 +30,7 @@ class TAppointmentsPage;
 class TArchivePage;
 class TFixedCheckBox;
 class TPersonsPage;
+class TSchedulesPage;
 struct Code;
 
 class TFarchive1 : public TFmdetail1 {
@@ -69,6 +70,7 @@ public:
     // ---- pages and components
     TPersonsPage* Persons = nullptr;
     TAppointmentsPage* Appointments = nullptr;
+    TSchedulesPage* Schedules = nullptr;
     // The appointments' schedule filter ("&FILTER SCHEDULE"), on their page.
     TFixedCheckBox* ScheduleBox = nullptr;
     // The appointment codes, rebuilt after the code cache was reloaded.

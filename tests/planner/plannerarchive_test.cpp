@@ -9,6 +9,7 @@
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
 #include "archive/personspage.h"
+#include "archive/schedulespage.h"
 #include "controls/fixedcheckbox.h"
 #include "controls/rowcontrol.h"
 #include "planner/cells.h"
@@ -139,6 +140,44 @@ TEST_P(PlannerArchiveTest, TheArchiveCommandOpensThePersonsPageAndCommitsWhatCha
     w.archive1->trigger();
     EXPECT_EQ(w.locatePersonId, staff[1]);
     config.remember = false;
+}
+
+TEST_P(PlannerArchiveTest, ASelectedScheduleRowSwitchesThePlanAndAnEmptyListLeavesNone) {
+    TFmain1& w = startWithArchive();
+    const Schedule evening = addSchedule("evening", 0, 7, 16, 36, 48);
+    insertEmployee(writer, evening.SCHEDULE_ID, staff[1]);
+    db().commit();
+    ASSERT_EQ(currentSchedule.SCHEDULE_ID, week.SCHEDULE_ID);
+    ASSERT_EQ(employees.size(), 2u);
+    DialogAnswerer answers({});
+    inArchive([&] {
+        TSchedulesPage& page = *archive->Schedules;
+        EXPECT_EQ(page.rowId(), week.SCHEDULE_ID);
+        page.Rows->MoveCurrent(0, 1); // the newest: evening
+        // The plan shows the evening at once, while the archive is open.
+        EXPECT_EQ(currentSchedule.SCHEDULE_ID, evening.SCHEDULE_ID);
+        EXPECT_TRUE(w.windowTitle().endsWith(": evening"));
+        ASSERT_EQ(employees.size(), 1u);
+        EXPECT_EQ(employees[0].PERSONAL_ID, staff[1]);
+        EXPECT_EQ(w.RowGrid->GetRowCount(), 1);
+    });
+    w.view_archive(ArchivePage::Schedules);
+    EXPECT_EQ(currentSchedule.SCHEDULE_ID, evening.SCHEDULE_ID);
+
+    // Every schedule hidden from this user: the plan is left without one.
+    Query other;
+    QueryLink link(second(), other);
+    other.execSQL("update schedules set HIDDEN=1, CREATED_BY='someone'");
+    second().commit();
+    inArchive([&] {
+        EXPECT_EQ(archive->Schedules->Rows->RowCount(), 1);
+        EXPECT_EQ(currentSchedule.SCHEDULE_ID, "");
+        EXPECT_TRUE(employees.empty());
+    });
+    w.view_archive(ArchivePage::Schedules);
+    EXPECT_EQ(currentSchedule.SCHEDULE_ID, "");
+    for (const SeenBox& box : answers.seen)
+        ADD_FAILURE() << box.text;
 }
 
 TEST_P(PlannerArchiveTest, ADoubleClickOnAnAppointmentOpensItsPageWithTheFilterOfTheRow) {
