@@ -1,9 +1,9 @@
 #pragma once
-// Keys of the small dialogs. Arrow keys that move a dialog's focus through its controls: Left and Up to
-// the previous control that can take the focus, Right and Down to the next,
-// wrapping around. The window base keeps arrows away from buttons and check
-// boxes; a dialog that moves its focus with them installs an ArrowFocus,
-// which hands it every arrow key pressed in it before any control sees it.
+// Keys of the small dialogs. Arrow keys that move a dialog's focus through its controls: Left and
+// Up to the previous control that can take the focus, Right and Down to the next, wrapping around.
+// The window base keeps arrows away from buttons and check boxes; a dialog that moves its focus
+// with them installs an ArrowFocus, which hands it every arrow key pressed in it before any control
+// sees it.
 //
 //   new ArrowFocus(*this, [this](QKeyEvent* key) { return FormKeyDown(key); });
 //   bool TFdialog1::FormKeyDown(QKeyEvent* key) {

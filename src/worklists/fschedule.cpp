@@ -121,6 +121,8 @@ TFschedule1::TFschedule1(QWidget* owner) : TFbase1(owner) {
 }
 
 TFschedule1::~TFschedule1() {
+    // The buttons lose the focus while they go.
+    disconnect(focusWatch);
     if (Fschedule1 == this)
         Fschedule1 = nullptr;
 }
@@ -214,7 +216,7 @@ void TFschedule1::connectHandlers() {
         connect(control, &QPushButton::clicked, this,
                 [this, handler = handler] { guarded([&] { (this->*handler)(); }); });
     // A step button that takes the focus becomes the step button.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (QPushButton* step : {selectPerson, openDocument, selectAppointment, selectEntries})
             if (now == step)
                 stepButton = step;
@@ -301,7 +303,7 @@ std::string TFschedule1::documentAppId() const {
 void TFschedule1::checkDocId() {
     if (!wizard.docOpened)
         return;
-    const bool stepTwoFocused = selectAppointment->hasFocus();
+    const bool stepTwoFocused = focusWidget() == selectAppointment;
     if (wizard.checkDocument(documentRow()) == ScheduleWizard::Check::Reset) {
         reset();
         return;
@@ -310,7 +312,7 @@ void TFschedule1::checkDocId() {
 }
 
 void TFschedule1::refreshDocId() {
-    const bool stepTwoFocused = selectAppointment->hasFocus();
+    const bool stepTwoFocused = focusWidget() == selectAppointment;
     wizard.refreshDocument(documentRow());
     showRefreshed(stepTwoFocused);
 }
@@ -414,8 +416,10 @@ void TFschedule1::FinishButtonClick() {
     if (wizard.finishCreatesEntries(selected, documentAppId())) {
         focusStep(selectEntries);
         withFinally([&] { planner.entriesNew1Click(this); },
-                    [&] { Entries->setText(QString::fromStdString(
-                              entriesText(entriesCaption, selected))); });
+                    [&] {
+                        Entries->setText(
+                            QString::fromStdString(entriesText(entriesCaption, selected)));
+                    });
     }
     if (wizard.docOpened) {
         focusStep(openDocument);
@@ -443,14 +447,12 @@ void TFschedule1::FormActivate() {
     checkDocId();
     updateEntries();
     const PlannerLink* planner = plannerLink();
-    if (planner && planner->selectedCount() != 0 && selectEntries->hasFocus())
+    if (planner && planner->selectedCount() != 0 && focusWidget() == selectEntries)
         focusStep(FinishButton);
 }
 
 void TFschedule1::FormClose() {
-    lastFocus = QApplication::focusWidget();
-    if (lastFocus && !isAncestorOf(lastFocus))
-        lastFocus = nullptr;
+    lastFocus = focusWidget();
     TFbase1::FormClose();
 }
 

@@ -87,6 +87,7 @@ private:
     void showRefreshed(bool stepTwoFocused);
 
     ScheduleWizard wizard;
+    QMetaObject::Connection focusWatch;
 };
 
 // The one scheduling wizard, created at start-up.

@@ -9,6 +9,7 @@ void ScheduleWizard::reset() {
     appointmentText.clear();
     docOpened = false;
     appointmentEnabled = true;
+    appointmentChosen = false;
 }
 
 void ScheduleWizard::personPicked(const std::string& id, int row, const std::string& lastName) {
@@ -17,6 +18,7 @@ void ScheduleWizard::personPicked(const std::string& id, int row, const std::str
     docOpened = false;
     appointmentEnabled = true;
     personText = lastName;
+    appointmentChosen = false;
     appId.clear();
     appointmentText.clear();
 }
@@ -28,6 +30,7 @@ void ScheduleWizard::documentPicked(const std::string& id, int row, const std::s
     docOpened = true;
     personId = personOfDoc;
     personText = docName;
+    appointmentChosen = false;
     appId.clear();
     appointmentText.clear();
 }
@@ -35,6 +38,7 @@ void ScheduleWizard::documentPicked(const std::string& id, int row, const std::s
 void ScheduleWizard::appointmentPicked(const std::string& id) {
     appId = id;
     appointmentText = appointmentIdText(id);
+    appointmentChosen = true;
 }
 
 ScheduleWizard::Check ScheduleWizard::checkDocument(const DocumentRow& row) {
@@ -52,7 +56,9 @@ ScheduleWizard::Check ScheduleWizard::checkDocument(const DocumentRow& row) {
 
 void ScheduleWizard::refreshDocument(const DocumentRow& row) {
     appointmentEnabled = !row.invoiceHandled;
-    if (appointmentEnabled && row.appId.empty())
+    // The appointment the user picked after being told the document is
+    // linked stays when the wizard is activated again.
+    if (appointmentEnabled && (row.appId.empty() || appointmentChosen))
         return;
     appId = row.appId;
     appointmentText = appointmentIdText(row.appId);

@@ -39,6 +39,8 @@ public:
     std::string appointmentText;
     // Step 2 may be chosen (not when the document's invoice was handled).
     bool appointmentEnabled = true;
+    // The appointment was picked in step 2 (not brought by the document).
+    bool appointmentChosen = false;
 
     // Forgets everything (Abort, and after Finish).
     void reset();
@@ -54,7 +56,8 @@ public:
     // longer holds the document picked, else takes over the row's state.
     Check checkDocument(const DocumentRow& row);
     // Takes over the document's state: step 2 only while its invoice is not
-    // handled; its appointment unless step 2 stays open and it has none.
+    // handled; its appointment unless step 2 stays open and the document has
+    // none or the user picked another one there.
     void refreshDocument(const DocumentRow& row);
 
     // Step 2 asks first whether a document that has an appointment is to be

@@ -85,11 +85,20 @@ TEST(ScheduleWizard, TheDocumentIsCheckedAgainstItsRowOfTheList) {
         EXPECT_EQ(w.docOpened, c.check != Check::Reset);
     }
 
-    // An appointment picked in step 2 stays while the document has none.
+    // An appointment picked in step 2 stays while the document has none, and
+    // also when it has another one; a handled invoice brings the document's.
     ScheduleWizard w = onDocument();
     w.appointmentPicked("55");
     EXPECT_EQ(w.checkDocument({true, "12", "letter.odt", "", false}), Check::Refreshed);
     EXPECT_EQ(w.appId, "55");
+    EXPECT_EQ(w.checkDocument({true, "12", "letter.odt", "40", false}), Check::Refreshed);
+    EXPECT_EQ(w.appId, "55");
+    EXPECT_EQ(w.checkDocument({true, "12", "letter.odt", "40", true}), Check::Refreshed);
+    EXPECT_EQ(w.appId, "40");
+    // A document picked anew brings its appointment again.
+    w.documentPicked("12,'letter.odt'", 3, "12", "letter.odt");
+    EXPECT_EQ(w.checkDocument({true, "12", "letter.odt", "40", false}), Check::Refreshed);
+    EXPECT_EQ(w.appId, "40");
     // A wizard on a person has no document to check.
     w.personPicked("7", 2, "Smith");
     EXPECT_EQ(w.checkDocument({}), Check::NotADocument);
@@ -108,9 +117,8 @@ TEST(ScheduleWizard, FinishCreatesEntriesUnlessTheDocumentIsLinkedElsewhereWitho
         bool creates;
     };
     const Case cases[] = {
-        {false, 0, "", true},    {false, 5, "", true},   {true, 0, "", true},
-        {true, 0, "31", true},   {true, 0, "40", false}, {true, 5, "40", true},
-        {true, 2, "31", true},
+        {false, 0, "", true},   {false, 5, "", true},  {true, 0, "", true},   {true, 0, "31", true},
+        {true, 0, "40", false}, {true, 5, "40", true}, {true, 2, "31", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.selected) + " cells, document on " + c.docAppId);
