@@ -169,7 +169,7 @@ void TFschedule1::buildLayout() {
 
     auto* steps = new QGridLayout;
     steps->setHorizontalSpacing(10);
-    steps->setVerticalSpacing(12);
+    steps->setVerticalSpacing(22);
     steps->addWidget(stepLabel("1."), 0, 0, 2, 1, Qt::AlignTop);
     steps->addWidget(connector, 0, 1, 2, 1);
     steps->addWidget(selectPerson, 0, 2);
