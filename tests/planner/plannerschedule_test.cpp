@@ -206,15 +206,6 @@ protected:
             markHour(w, row, hour);
         ASSERT_EQ(w.cells().selection.count(), 5);
     }
-    // What another workstation reads.
-    int otherCount(const std::string& sql) {
-        Query check;
-        QueryLink link(second(), check);
-        check.execSQL(sql);
-        const int n = check.next() ? std::stoi(check.asText(check.fieldByColumn(1))) : -1;
-        second().commit();
-        return n;
-    }
     int entriesOf(const std::string& appId, const std::string& employee = {}) {
         return otherCount("select count(*) from entries where APP_ID=" + appId +
                           (employee.empty() ? "" : " and EMPLOYEE_ID=" + employee));
