@@ -544,6 +544,10 @@ TEST_P(PlannerWindowTest, TheHelpPageIsShippedWithTheProgram) {
     const QByteArray html = page.readAll();
     EXPECT_TRUE(html.contains("<title>Velkora help</title>"));
     EXPECT_TRUE(html.contains("first start"));
+    // The windows the menus open are described too.
+    for (const char* section : {"<h2>The archive</h2>", "<h2>Work lists</h2>",
+                                "<h2>Scheduling an appointment</h2>", "Select entries"})
+        EXPECT_TRUE(html.contains(section)) << section;
 }
 
 TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
