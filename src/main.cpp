@@ -3,6 +3,7 @@
 // once; the message loop runs until the main window closes.
 
 #include "app/application.h"
+#include "app/fbase.h"
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
 #include "data/connectionsetting.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[]) {
     // The end of the session ends the program as a terminate answer does:
     // the windows go, an open change is rolled back.
     const EndSignals endSignals([](int) { Exceptions::terminateApplication(); });
+    TFbase1::startDocumentServices();
     const std::string connection = ConnectionSetting::connectionString(argc, argv);
 
     const StartupWindow planner{"Fmain1", [&] { return std::make_unique<TFmain1>(connection); }};

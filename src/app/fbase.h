@@ -116,6 +116,11 @@ public:
     // ---- documents and macros (fbasedocs.cpp); the file functions they use
     // are in platform/docfiles.h.
 
+    // At the program's start: the file functions work in the documents
+    // folder of the settings, and offices that killed programs left behind
+    // are ended.
+    static void startDocumentServices();
+
     // Opens a document or a folder for viewing, or a document for editing in
     // its associated program (with macro run at its start) and waits until
     // that program ends. True when the edited file changed; newSize then

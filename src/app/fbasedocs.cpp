@@ -1,6 +1,9 @@
 // The document and macro services of TFbase1: viewing and editing documents
 // in their programs, running the program's macros on them in the word
-// processor, and the path of a document below the documents folder.
+// processor, and the path of a document below the documents folder. Every
+// document path is walked below the documents folder first (ContainedPath);
+// documents are never made read-only on disk: the office opens them
+// read-only, so a program that is killed meanwhile leaves them as they were.
 
 #include "app/configfile.h"
 #include "app/fbase.h"
@@ -55,6 +58,16 @@ void bringToForeground(QWidget* window) {
     window->activateWindow();
 }
 
+// The documents folder the file functions work in is the setting's, from
+// the start of any program that has the window base's document services.
+void useDocumentsFolderSetting() {
+    setDocumentsFolderSource([] {
+        return config.documentsPath.empty() ? ProgramFiles::homeFolder() + "/documents"
+                                            : config.documentsPath;
+    });
+}
+[[maybe_unused]] const bool documentsFolderInstalled = (useDocumentsFolderSetting(), true);
+
 // The office ends with the application, while everything it relies on is
 // still there.
 void endWordProcessorWithApplication() {
@@ -86,28 +99,35 @@ std::vector<std::string> editCommandFor(const std::string& path, const std::stri
         // The document opens all the same, only without the program's macros.
         trace("edit profile not prepared: " + e.message());
     }
-    return Shell::editCommand(*program, path, profile.installationUrl(),
+    return Shell::editCommand(*program, path, WordProcessor::profileArguments(profile),
                               WordProcessor::startMacroUrl(macro));
 }
 
 } // namespace
 
+void TFbase1::startDocumentServices() {
+    useDocumentsFolderSetting();
+    WordProcessor::endOrphans();
+}
+
 bool TFbase1::shellExecute(const std::string& path, int& newSize, const std::string& macro,
                            bool edit, TDateTime stamp) {
     TRACE_METHOD("TFbase1", "shellExecute");
     bool modified = false;
-    if (path.empty() || Shell::startsProgram(path))
+    if (path.empty())
         return false;
-    if (hasParentReference(path))
-        fileError(43, path);
+    const ContainedPath document = containedPath(path, 43);
+    const std::string file = document.fullPath();
+    if (Shell::startsProgram(file))
+        return false;
     FileInfo info;
-    if (isFolder(path))
+    if (document.kind() == ContainedPath::Kind::folder)
         edit = false;
     else
         info = checkFileVersion(path, stamp);
 
     if (edit) {
-        const std::vector<std::string> command = editCommandFor(path, macro);
+        const std::vector<std::string> command = editCommandFor(file, macro);
         if (command.empty())
             fileError(43, path);
         QProcess program;
@@ -132,14 +152,9 @@ bool TFbase1::shellExecute(const std::string& path, int& newSize, const std::str
             newSize = static_cast<int>(
                 std::min<std::int64_t>(after.size, std::numeric_limits<int>::max()));
         }
-    } else {
-        // The viewer gets the file read-only; its permissions come back as
-        // they were.
-        std::optional<ReadOnlyScope> readOnly;
-        if (!isFolder(path))
-            readOnly.emplace(path);
-        if (!Shell::openForViewing(path))
-            fileError(43, path);
+    } else if (!Shell::openForViewing(file)) {
+        // The office views read-only (--view); the file itself is left as it is.
+        fileError(43, path);
     }
     return modified;
 }
@@ -150,15 +165,15 @@ bool TFbase1::macroExecute(const std::string& file, const std::string& macro,
     bool result = false;
     if (file.empty() || !isMacroDocument(file))
         return false;
-    if (hasParentReference(file))
-        fileError(43, file);
+    const ContainedPath document = containedPath(file, 43);
+    if (document.kind() == ContainedPath::Kind::folder)
+        fileError(43, file, "It is a folder, not a file.");
     checkFileVersion(file, stamp);
-    // The macro cannot save over the stored document.
-    ReadOnlyScope readOnly(file);
+    // The office opens the document read-only: the macro cannot save over it.
     try {
         showStatus(53);
         pumpPaintMessages();
-        if (openDocument(quotedStr(file), true)) {
+        if (openDocument(quotedStr(document.fullPath()), true)) {
             result = doExecMacro("ActiveDocument." + macro, arguments);
             closeDocument();
         }
@@ -182,7 +197,15 @@ bool TFbase1::doExecMacro(const std::string& path, const std::string& arguments)
         return true;
     if (!wordApp)
         throw OleException("The word processor is not running");
-    return wordApp->call(names, texts).value_or(true);
+    try {
+        return wordApp->call(names, texts).value_or(true);
+    } catch (const OleException&) {
+        // An office that overran its limit or lost its connection has been
+        // ended: the next call starts a fresh one.
+        if (wordApp && !wordApp->running())
+            wordApp.reset();
+        throw;
+    }
 }
 
 bool TFbase1::openDocument(const std::string& quotedFile, bool retry) {
@@ -229,8 +252,5 @@ void TFbase1::quitWordProcessor() {
 }
 
 std::string TFbase1::docFilePath(const std::string& relativePath) {
-    const std::string folder = config.documentsPath.empty()
-                                   ? ProgramFiles::homeFolder() + "/documents"
-                                   : config.documentsPath;
-    return documentPathBelow(folder, relativePath);
+    return documentPath(relativePath);
 }

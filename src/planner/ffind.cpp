@@ -12,6 +12,7 @@ TFfind1::TFfind1(QWidget* owner) : TFrange1(owner) {
     Label1->setText(QStringLiteral("&Find no more than"));
     Label2->setText(QStringLiteral("entries with at least"));
     Label3->setText(QStringLiteral("units"));
+    fitSize();
 }
 
 TFfind1::~TFfind1() {

@@ -152,7 +152,10 @@ void TFrange1::buildLayout() {
     Grid->addWidget(TimePicker1, 0, 4);
     Grid->addWidget(DatePicker2, 1, 0, 1, 4);
     Grid->addWidget(TimePicker2, 1, 4);
+    // A nested layout takes its spacing from the grid, which has none of its
+    // own once its two spacings differ: the labels keep theirs explicitly.
     auto* numbers = new QHBoxLayout;
+    numbers->setSpacing(6);
     numbers->addWidget(Label1);
     numbers->addWidget(CountEdit);
     numbers->addWidget(Label2);
@@ -180,8 +183,12 @@ void TFrange1::buildLayout() {
     setTabOrder(CheckListBox1, SelectBox);
     setTabOrder(SelectBox, OkButton);
     setTabOrder(OkButton, CancelButton);
-    setFixedSize(416, 400);
+    fitSize();
     Panel1->raise();
+}
+
+void TFrange1::fitSize() {
+    setFixedSize(QSize(416, 400).expandedTo(layout()->totalMinimumSize()));
 }
 
 void TFrange1::connectHandlers() {

@@ -90,6 +90,9 @@ protected:
 
     // The layout, for the derived dialogs that add a control.
     QGridLayout* Grid = nullptr;
+    // The designed size, grown where the font needs more room, so that no
+    // label is squeezed against its field; again after a label changed.
+    void fitSize();
 
 private:
     void buildLayout();

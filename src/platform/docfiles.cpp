@@ -18,25 +18,8 @@ namespace {
 
 constexpr std::size_t copyChunk = 64 * 1024;
 
-// An open file descriptor, closed with its owner.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 std::string fileName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -56,26 +39,6 @@ std::int64_t wholeSeconds(TDateTime value) {
     return std::llround(value * 86400.0);
 }
 
-bool isSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
-std::vector<std::string> pathParts(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : path) {
-        if (!isSeparator(c)) {
-            part += c;
-        } else if (!part.empty()) {
-            parts.push_back(std::move(part));
-            part.clear();
-        }
-    }
-    if (!part.empty())
-        parts.push_back(std::move(part));
-    return parts;
-}
-
 ssize_t readSome(int fd, char* buffer, std::size_t size) {
     ssize_t n;
     do {
@@ -84,10 +47,44 @@ ssize_t readSome(int fd, char* buffer, std::size_t size) {
     return n;
 }
 
+void refuseFolder(const ContainedPath& path, int messageId, const std::string& shown) {
+    if (path.kind() == ContainedPath::Kind::folder)
+        fileError(messageId, shown, "It is a folder, not a file.");
+}
+
+// The plain file path names, opened as flags say without following a link
+// and without waiting on a pipe or a device; 43 + path when it is not one.
+FileDescriptor openPlainFile(const ContainedPath& path, const std::string& shown, int flags) {
+    refuseFolder(path, 43, shown);
+    if (path.kind() != ContainedPath::Kind::file)
+        fileError(43, shown);
+    FileDescriptor fd(
+        ::openat(path.folder(), path.name().c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        fileError(43, shown);
+    return fd;
+}
+
+// A copy's source: inside the documents folder it is walked like any
+// document; outside it (a template, a file the user chose) it must at least
+// be a plain file and not a link.
+FileDescriptor openSource(const std::string& source) {
+    if (ContainedPath::below(source))
+        return openPlainFile(containedPath(source, 43), source, O_RDONLY);
+    FileDescriptor fd(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        fileError(43, source);
+    if (!S_ISREG(st.st_mode))
+        fileError(43, source, "It is not a plain file.");
+    return fd;
+}
+
 } // namespace
 
-void fileError(int messageId, const std::string& path) {
-    const std::string text = loadStr(messageId) + path;
+void fileError(int messageId, const std::string& path, const std::string& reason) {
+    const std::string text = loadStr(messageId) + path + (reason.empty() ? "" : "\n" + reason);
     if (messageId == 42)
         informationBox(text);
     else
@@ -95,11 +92,21 @@ void fileError(int messageId, const std::string& path) {
     silentAbort();
 }
 
+ContainedPath containedPath(const std::string& path, int messageId, bool createFolders) {
+    try {
+        return ContainedPath::resolve(path, createFolders);
+    } catch (const PathRefused& refused) {
+        fileError(messageId, path, refused.what());
+    }
+}
+
 FileInfo findFile(const std::string& file) {
-    struct stat st {};
-    if (file.empty() || ::stat(file.c_str(), &st) != 0)
+    if (file.empty())
         fileError(42, file);
-    return infoOf(file, st);
+    const ContainedPath path = containedPath(file, 43);
+    if (path.kind() == ContainedPath::Kind::absent)
+        fileError(42, file);
+    return infoOf(file, path.status());
 }
 
 FileInfo checkFileVersion(const std::string& file, TDateTime stamp) {
@@ -158,9 +165,7 @@ FileTime dateTimeToFileTime(TDateTime time) {
 
 void setDocFileTime(const std::string& file, TDateTime time) {
     const FileTime fileTime = dateTimeToFileTime(time);
-    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
-    if (!fd.valid())
-        fileError(43, file);
+    const FileDescriptor fd = openPlainFile(containedPath(file, 43), file, O_WRONLY);
     const struct timespec times[2] = {
         {0, UTIME_OMIT},
         {static_cast<time_t>(fileTime.seconds), static_cast<long>(fileTime.nanoseconds)}};
@@ -169,11 +174,14 @@ void setDocFileTime(const std::string& file, TDateTime time) {
 }
 
 void copyDocFile(const std::string& source, const std::string& target, QProgressBar* bar) {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor in = openSource(source);
     struct stat st {};
-    if (!in.valid() || ::fstat(in.get(), &st) != 0 || S_ISDIR(st.st_mode))
-        fileError(43, source);
-    TFileStreamProgress out(target, bar, static_cast<std::int64_t>(st.st_size));
+    ::fstat(in.get(), &st);
+    const ContainedPath targetPath = containedPath(target, 46);
+    refuseFolder(targetPath, 46, target);
+    if (targetPath.kind() != ContainedPath::Kind::absent)
+        fileError(46, target, "A document of this name exists already.");
+    TFileStreamProgress out(targetPath, bar, static_cast<std::int64_t>(st.st_size));
     if (!out.isOpen())
         fileError(46, target);
     std::vector<char> buffer(copyChunk);
@@ -186,70 +194,70 @@ void copyDocFile(const std::string& source, const std::string& target, QProgress
         if (out.write(buffer.data(), n) != n)
             fileError(45, target);
     }
-    if (!out.commit())
+    if (!out.commit()) {
+        if (out.targetExists())
+            fileError(46, target, "A document of this name exists already.");
         fileError(45, target);
+    }
 }
 
 void ensureFolder(const std::string& folder) {
-    if (isFolder(folder))
+    const ContainedPath path = containedPath(folder, 46, true);
+    if (path.kind() == ContainedPath::Kind::folder)
         return;
-    // Another workstation may have made it between the test and the creation.
-    if (::mkdir(folder.c_str(), 0777) != 0 && !isFolder(folder))
-        fileError(46, folder);
+    // Another workstation may have made it between the walk and the creation.
+    if (path.kind() == ContainedPath::Kind::absent && path.folder() >= 0 &&
+        (::mkdirat(path.folder(), path.name().c_str(), 0777) == 0 || errno == EEXIST) &&
+        containedPath(folder, 46).kind() == ContainedPath::Kind::folder)
+        return;
+    fileError(46, folder);
 }
 
 void deleteDocFile(const std::string& file) {
-    if (::unlink(file.c_str()) != 0)
+    const ContainedPath path = containedPath(file, 47);
+    refuseFolder(path, 47, file);
+    if (path.kind() != ContainedPath::Kind::file ||
+        ::unlinkat(path.folder(), path.name().c_str(), 0) != 0)
         fileError(47, file);
 }
 
 void renameDocFile(const std::string& source, const std::string& target) {
-    int result = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && errno == EINVAL) {
+    const ContainedPath from = containedPath(source, 48);
+    refuseFolder(from, 48, source);
+    const ContainedPath to = containedPath(target, 48);
+    if (from.kind() != ContainedPath::Kind::file || to.folder() < 0 || to.name().empty())
+        fileError(48, source);
+    if (to.kind() != ContainedPath::Kind::absent)
+        fileError(48, source, "A document named " + target + " exists already.");
+    int result = ::renameat2(from.folder(), from.name().c_str(), to.folder(), to.name().c_str(),
+                             RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
         // A file system without the no-replace rename: test, then rename.
         struct stat st {};
         result =
-            ::lstat(target.c_str(), &st) == 0 ? -1 : std::rename(source.c_str(), target.c_str());
+            ::fstatat(to.folder(), to.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                ? -1
+                : ::renameat(from.folder(), from.name().c_str(), to.folder(), to.name().c_str());
     }
     if (result != 0)
         fileError(48, source);
 }
 
-std::string documentPathBelow(const std::string& folder, const std::string& relativePath) {
-    if (relativePath.empty() || isSeparator(relativePath.front()) ||
-        hasParentReference(relativePath))
-        fileError(43, relativePath);
-    const std::vector<std::string> parts = pathParts(relativePath);
-    std::string path = folder;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        path += "/" + parts[i];
-        if (i + 1 < parts.size())
-            ensureFolder(path);
+std::string documentPath(const std::string& relativePath) {
+    if (relativePath.empty() || relativePath.front() == '/' || relativePath.front() == '\\')
+        fileError(43, relativePath, "It is not a path within the documents folder.");
+    const ContainedPath path = containedPath(relativePath, 43, true);
+    if (path.folder() < 0)
+        fileError(46, path.fullPath());
+    return path.fullPath();
+}
+
+bool documentFileAvailable(const std::string& relativePath) {
+    if (relativePath.empty() || relativePath.front() == '/' || relativePath.front() == '\\')
+        return false;
+    try {
+        return ContainedPath::resolve(relativePath).kind() == ContainedPath::Kind::file;
+    } catch (const PathRefused&) {
+        return false;
     }
-    return path;
-}
-
-bool hasParentReference(const std::string& path) {
-    for (const std::string& part : pathParts(path))
-        if (part == "..")
-            return true;
-    return false;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-ReadOnlyScope::ReadOnlyScope(std::string file) : file_(std::move(file)) {
-    struct stat st {};
-    if (::stat(file_.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return;
-    mode_ = st.st_mode & 07777;
-    changed_ = (mode_ & 0222) != 0 && ::chmod(file_.c_str(), mode_ & ~mode_t(0222)) == 0;
-}
-
-ReadOnlyScope::~ReadOnlyScope() {
-    if (changed_)
-        ::chmod(file_.c_str(), mode_);
 }

@@ -2,12 +2,14 @@
 // Document files: looking a file up, its version against the stamp the
 // database keeps, its time as a date-time, copying with a progress bar, and
 // creating, deleting and renaming files and folders below the documents
-// folder. A failing operation tells the user itself (the message and the
-// path) and ends the calling operation with the silent abort.
+// folder. Every path goes through ContainedPath: one that leaves the folder,
+// passes a link or names anything but a folder or a plain file is refused
+// with the operation's message, the path and the reason. A failing operation
+// tells the user itself (the message and the path) and ends the calling
+// operation with the silent abort.
 
+#include "platform/containedpath.h"
 #include "platform/datetime.h"
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -31,12 +33,16 @@ struct FileInfo {
     FileTime lastWrite;
 };
 
-// Shows the file error messageId + path (a warning box) and raises the
-// silent abort.
-[[noreturn]] void fileError(int messageId, const std::string& path);
+// Shows the file error messageId + path (a warning box), with reason on a
+// line of its own when given, and raises the silent abort.
+[[noreturn]] void fileError(int messageId, const std::string& path, const std::string& reason = {});
 
-// The file's information; information box 42 + file and the silent abort
-// when it cannot be found.
+// The path walked below the documents folder (ContainedPath::resolve);
+// a refusal is the file error messageId + path + the reason.
+ContainedPath containedPath(const std::string& path, int messageId, bool createFolders = false);
+
+// The file's (or folder's) information; information box 42 + file and the
+// silent abort when it cannot be found, 43 when the path is refused.
 FileInfo findFile(const std::string& file);
 
 // The file's information after comparing its last-write time with stamp in
@@ -54,9 +60,12 @@ FileTime dateTimeToFileTime(TDateTime time);
 // 45 when the time cannot be set).
 void setDocFileTime(const std::string& file, TDateTime time);
 
-// Copies source to target, moving bar (may be null) as it goes. The target
-// appears complete or not at all: 43 source cannot be opened, 44 source
-// cannot be read, 46 target cannot be created, 45 target cannot be written.
+// Copies source to target, moving bar (may be null) as it goes. The source
+// may lie outside the documents folder (a template, a file the user chose)
+// but must be a plain file itself; the target lies inside. The target
+// appears complete or not at all, and never in place of an existing file:
+// 43 source cannot be opened, 44 source cannot be read, 46 target cannot be
+// created or exists already, 45 target cannot be written.
 void copyDocFile(const std::string& source, const std::string& target, QProgressBar* bar);
 
 // The folder exists afterwards (created when missing, also by another
@@ -67,28 +76,13 @@ void deleteDocFile(const std::string& file);
 // 48 + source when it cannot be renamed; an existing target is never replaced.
 void renameDocFile(const std::string& source, const std::string& target);
 
-// The full path of relativePath below folder, its folders created: parts are
-// separated by backslashes or slashes, runs counting as one. A path that
-// would leave the folder (absolute, or with a ".." part) is refused with
+// The full path of relativePath below the documents folder, its folders
+// created: parts are separated by backslashes or slashes, runs counting as
+// one. An absolute path, or one that would leave the folder, is refused with
 // 43 + relativePath.
-std::string documentPathBelow(const std::string& folder, const std::string& relativePath);
+std::string documentPath(const std::string& relativePath);
 
-// A path with a ".." part, which may lead anywhere.
-bool hasParentReference(const std::string& path);
-
-bool isFolder(const std::string& path);
-
-// Makes a file read-only for as long as it lives and puts its permissions
-// back afterwards, also when the operation in between fails.
-class ReadOnlyScope {
-public:
-    explicit ReadOnlyScope(std::string file);
-    ~ReadOnlyScope();
-    ReadOnlyScope(const ReadOnlyScope&) = delete;
-    ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
-
-private:
-    std::string file_;
-    mode_t mode_ = 0;
-    bool changed_ = false;
-};
+// Whether the document's file (a path as the database stores it, below the
+// documents folder) is there as a plain file. A path that would leave the
+// folder or passes a link is not; nothing is created and nothing is shown.
+bool documentFileAvailable(const std::string& relativePath);

@@ -1,25 +1,38 @@
 #pragma once
 // A file stream that drives a progress bar while it is written. The data go
-// to a temporary file beside the target that becomes the target on commit,
-// so that a failed copy never leaves a partial document behind.
+// to a new temporary file beside the target, in the folder the target's path
+// was checked to lie in; commit makes it the target, never in place of a file
+// that exists by then, so that a failed or refused copy leaves neither a
+// partial document nor a replaced one behind.
 
+#include "platform/containedpath.h"
+
+#include <QFile>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSaveFile>
 
 #include <cstdint>
 #include <string>
 
-class TFileStreamProgress : public QSaveFile {
+class TFileStreamProgress : public QFile {
 public:
-    // Creates the file (see isOpen) and shows bar at position 0; bar may be
-    // null. totalSize is the number of bytes the stream will receive.
-    TFileStreamProgress(const std::string& file, QProgressBar* bar, std::int64_t totalSize);
+    // Creates the temporary file (see isOpen) for target and shows bar at
+    // position 0; bar may be null. totalSize is the number of bytes the
+    // stream will receive.
+    TFileStreamProgress(const ContainedPath& target, QProgressBar* bar, std::int64_t totalSize);
+    // The same for a path below the documents folder; a refused path is
+    // never opened.
+    TFileStreamProgress(const std::string& target, QProgressBar* bar, std::int64_t totalSize);
     // Hides the bar; an uncommitted file is discarded.
     ~TFileStreamProgress() override;
 
     TFileStreamProgress(const TFileStreamProgress&) = delete;
     TFileStreamProgress& operator=(const TFileStreamProgress&) = delete;
+
+    // Makes the data written the target; false when they could not be
+    // written completely or the target exists (see targetExists).
+    bool commit();
+    bool targetExists() const { return targetExists_; }
 
 protected:
     // Writes through; the first write that writes n > 0 bytes fixes the chunk
@@ -28,8 +41,16 @@ protected:
     qint64 writeData(const char* data, qint64 length) override;
 
 private:
+    void create(const ContainedPath& target);
+    bool publish();
+
     QPointer<QProgressBar> bar_;
     std::int64_t total_ = 0;
     std::int64_t chunk_ = 0;
     std::int64_t written_ = 0;
+    FileDescriptor folder_;
+    std::string name_;
+    std::string temporary_;
+    bool committed_ = false;
+    bool targetExists_ = false;
 };

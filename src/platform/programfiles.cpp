@@ -1,9 +1,13 @@
 #include "platform/programfiles.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -27,12 +31,38 @@ static bool writableFolder(const fs::path& folder) {
     return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-static fs::path userConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg)
+static fs::path userHome() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir)
+        return found->pw_dir;
+    return "/tmp";
+}
+
+// $<variable>/velkora, or ~/<fallback>/velkora when the variable is unset.
+static fs::path userFolder(const char* variable, const char* fallback) {
+    const char* xdg = std::getenv(variable);
+    if (xdg && *xdg && fs::path(xdg).is_absolute())
         return fs::path(xdg) / "velkora";
-    const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : "/tmp") / ".config" / "velkora";
+    return userHome() / fallback / "velkora";
+}
+
+static fs::path userConfigFolder() {
+    return userFolder("XDG_CONFIG_HOME", ".config");
+}
+
+// Made when missing; the user's alone.
+static std::string privateFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        fs::create_directories(folder.parent_path(), ec);
+        ::mkdir(folder.c_str(), 0700);
+    }
+    return folder.string();
 }
 
 static fs::path installedDataFolder(const std::string& programFolder) {
@@ -72,6 +102,19 @@ std::string homeFolderFor(const std::string& programFolder) {
     fs::path user = userConfigFolder();
     fs::create_directories(user, ec);
     return user.string();
+}
+
+std::string userStateFolder() {
+    return privateFolder(userFolder("XDG_STATE_HOME", ".local/state"));
+}
+
+std::string userCacheFolder() {
+    return privateFolder(userFolder("XDG_CACHE_HOME", ".cache"));
+}
+
+std::string macroLibraryFolder() {
+    // Where the build writes it; the one place an installed layout changes.
+    return VELKORA_MACRO_LIBRARY;
 }
 
 std::string programPath(const std::string& extension) {

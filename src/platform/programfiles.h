@@ -38,4 +38,15 @@ std::string shippedFolderFor(const std::string& programFolder);
 // shippedPath("templates"); the path whether or not it exists.
 std::string shippedPath(const std::string& name);
 
+// The user's own folders for what the program keeps per user and never
+// shares: $XDG_STATE_HOME/velkora (~/.local/state/velkora) for locks and
+// logs, $XDG_CACHE_HOME/velkora (~/.cache/velkora) for what can be made
+// again. Created, readable by the user only, on first use.
+std::string userStateFolder();
+std::string userCacheFolder();
+
+// The program's Basic macro library as the installation ships it (read,
+// never written).
+std::string macroLibraryFolder();
+
 } // namespace ProgramFiles

@@ -1,7 +1,7 @@
 #include "platform/shell.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include "platform/paintedwait.h"
+
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QUrl>
@@ -164,49 +164,6 @@ bool startDetached(const std::vector<std::string>& command) {
     return QProcess::startDetached(QString::fromStdString(command.front()), arguments);
 }
 
-// Keeps the windows painted while the program waits: everything that would
-// let the user work or close a window, and the timers, stay out.
-class InputBarrier : public QObject {
-public:
-    InputBarrier() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputBarrier() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::TabletMove:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::HoverEnter:
-        case QEvent::HoverMove:
-        case QEvent::HoverLeave:
-        case QEvent::InputMethod:
-        case QEvent::Close:
-        case QEvent::Timer:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
-
 } // namespace
 
 bool startsProgram(const std::string& path) {
@@ -309,13 +266,14 @@ std::vector<std::string> splitExec(const std::string& exec) {
 }
 
 std::vector<std::string> editCommand(const Program& program, const std::string& path,
-                                     const std::string& officeProfileUrl,
+                                     const std::vector<std::string>& officeArguments,
                                      const std::string& startMacroUrl) {
     std::vector<std::string> command = program.command(path);
     if (!program.office() || command.empty())
         return command;
-    command.insert(command.begin() + 1, "-env:UserInstallation=" + officeProfileUrl);
-    command.insert(command.begin() + 2, "--norestore");
+    std::vector<std::string> inserted = officeArguments;
+    inserted.push_back("--norestore");
+    command.insert(command.begin() + 1, inserted.begin(), inserted.end());
     if (!startMacroUrl.empty())
         command.push_back(startMacroUrl);
     return command;
@@ -332,11 +290,8 @@ bool openForViewing(const std::string& path) {
 }
 
 void waitPainted(QProcess& process) {
-    InputBarrier barrier;
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForFinished(10);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
+    ::waitPainted(
+        [&] { return process.state() == QProcess::NotRunning || process.waitForFinished(5); });
 }
 
 } // namespace Shell

@@ -36,20 +36,20 @@ std::optional<Program> associatedProgram(const std::string& path);
 // The words of a desktop entry's Exec value (its quoting rules applied).
 std::vector<std::string> splitExec(const std::string& exec);
 
-// The command that opens path for editing. The office gets the profile
-// (a process of its own that lives until its window closes) and, when
-// startMacroUrl is not empty, the macro to run on the document at its start.
+// The command that opens path for editing. The office gets officeArguments
+// (its own profile, so that it is a process of its own that lives until its
+// window closes, and the settings the program pins) and, when startMacroUrl
+// is not empty, the macro to run on the document at its start.
 std::vector<std::string> editCommand(const Program& program, const std::string& path,
-                                     const std::string& officeProfileUrl,
+                                     const std::vector<std::string>& officeArguments,
                                      const std::string& startMacroUrl);
 
 // Opens path for viewing, detached: the office read-only, other files and
 // folders with the desktop's default action. False when nothing started.
 bool openForViewing(const std::string& path);
 
-// Returns when process has ended. Meanwhile the windows are repainted but
-// get no input, close requests or timer events: they can be seen, moved and
-// minimised, not used or closed.
+// Returns when process has ended, the windows painted meanwhile (see
+// ::waitPainted).
 void waitPainted(QProcess& process);
 
 } // namespace Shell

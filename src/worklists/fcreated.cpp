@@ -1,28 +1,13 @@
 #include "worklists/fcreated.h"
 
 #include "app/plannerlink.h"
+#include "platform/docfiles.h"
 #include "platform/messages.h"
 #include "records/createdlists.h"
 #include "worklists/listdates.h"
 #include "worklists/listmacro.h"
 
-#include <filesystem>
-
 TFcreated1* Fcreated1 = nullptr;
-
-namespace {
-
-// A listed document's file is there. A path that would leave the documents
-// folder is not looked for at all.
-bool documentAvailable(const std::string& docData) {
-    if (docData.empty() || docData.front() == '\\' || docData.front() == '/' ||
-        hasParentReference(docData))
-        return false;
-    std::error_code error;
-    return std::filesystem::is_regular_file(TFbase1::docFilePath(docData), error);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- the appointments
 
@@ -75,7 +60,7 @@ void TCreatedDocsPage::afterRead(const id_t&) {}
 
 void TCreatedDocsPage::afterRefresh(int&, bool) {
     for (int row = 1; row < Rows->RowCount(); ++row)
-        setData("AVAILABLE", documentAvailable(data("DOC_DATA", row)) ? "1" : "0", row);
+        setData("AVAILABLE", documentFileAvailable(data("DOC_DATA", row)) ? "1" : "0", row);
 }
 
 RowStyle TCreatedDocsPage::rowStyle(int row) const {

@@ -3,23 +3,7 @@
 #include "app/configfile.h"
 #include "lists/fmdetail.h"
 #include "platform/docfiles.h"
-#include "platform/programfiles.h"
 #include "records/tracks.h"
-
-#include <sys/stat.h>
-
-bool documentFileAvailable(const std::string& docData) {
-    if (docData.empty() || docData.front() == '\\' || docData.front() == '/' ||
-        hasParentReference(docData))
-        return false;
-    std::string path = config.documentsPath.empty() ? ProgramFiles::homeFolder() + "/documents"
-                                                    : config.documentsPath;
-    path += '/';
-    for (char c : docData)
-        path += c == '\\' ? '/' : c;
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 TPendingPage::TPendingPage(TFmdetail1& window, const PendingPageKind& kind)
     : TListPage(window, QString::fromUtf8(kind.caption), pendingLayout(kind)), kind_(kind) {

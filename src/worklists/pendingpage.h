@@ -46,7 +46,3 @@ private:
     int markCol_ = -1;
     int dateCol_ = -1;
 };
-
-// Whether the document's file (DOC_DATA below the documents folder) is
-// there. A path that would leave the folder is not; nothing is created.
-bool documentFileAvailable(const std::string& docData);

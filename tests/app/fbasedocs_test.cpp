@@ -1,15 +1,19 @@
 // The document and macro services of the window base: macros run on
 // documents opened read-only in the real office, with their texts split as
-// the program writes them; other files start nothing; a vanished office is
-// replaced; programs and scripts are never started; viewing keeps the
-// file's permissions; editing waits for the program with the window painted
-// but closed to input, and tells a changed file from an unchanged one.
+// the program writes them; other files start nothing; a vanished, killed or
+// stopped office is replaced, a stopped one neither freezes the window nor
+// holds up quitting; the document's permissions are never touched;
+// programs and scripts are never started; no path leaves the documents
+// folder; viewing keeps the file's permissions; editing waits for the
+// program with the window painted but closed to input, and tells a changed
+// file from an unchanged one.
 
 #include "app/configfile.h"
 #include "app/fbase.h"
 #include "platform/messages.h"
 #include "support/dialoganswerer.h"
 #include "support/officehome.h"
+#include "support/officelimits.h"
 #include "support/officeprobe.h"
 #include "support/standinprogram.h"
 #include "support/testdocuments.h"
@@ -28,6 +32,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -50,13 +55,16 @@ protected:
     void paintEvent(QPaintEvent*) override { ++paints; }
 };
 
+// The temporary folder is the documents folder.
 class DocumentsTest : public testing::Test {
 protected:
     void SetUp() override {
         window.resize(400, 300);
         window.show();
         folder = dir.path().toStdString();
+        config.documentsPath = folder;
     }
+    void TearDown() override { config.documentsPath.clear(); }
 
     std::string templateCopy(const std::string& name, const std::string& as = {}) {
         const fs::path target = fs::path(folder) / (as.empty() ? name + ".odt" : as);
@@ -216,6 +224,114 @@ TEST_F(OfficeDocumentsTest, AVanishedOfficeIsReplacedByTheRetry) {
     EXPECT_NE(TFbase1::wordApp->processId(), killed);
 }
 
+void signalOffice(int signal) {
+    ASSERT_TRUE(TFbase1::wordApp);
+    ::kill(-static_cast<pid_t>(TFbase1::wordApp->processId()), signal);
+}
+
+TEST_F(OfficeDocumentsTest, AKilledOfficeFailsTheMacroAndTheNextMacroGetsAFreshOne) {
+    const std::string file = templateCopy("letter");
+    ASSERT_TRUE(window.macroExecute(file, "HandleActive", "", stampOf(file)));
+    const qint64 killed = TFbase1::wordApp->processId();
+    ASSERT_TRUE(window.openDocument("'" + file + "'", true));
+    signalOffice(SIGSTOP); // the macro call below is surely under way when the office dies
+    std::chrono::steady_clock::time_point killedAt;
+    std::thread killer([&] {
+        std::this_thread::sleep_for(500ms);
+        killedAt = std::chrono::steady_clock::now();
+        ::kill(-static_cast<pid_t>(killed), SIGKILL);
+    });
+    try {
+        window.doExecMacro("ActiveDocument.HandleActive", "x");
+        ADD_FAILURE() << "a killed office answered";
+    } catch (const OleException& e) {
+        EXPECT_NE(e.message().find("connection to the word processor was lost"), std::string::npos)
+            << e.message();
+    }
+    const auto failedAt = std::chrono::steady_clock::now();
+    killer.join();
+    std::printf("[ timing ] office killed during a macro: reported %.3f s later\n",
+                std::chrono::duration<double>(failedAt - killedAt).count());
+    EXPECT_FALSE(TFbase1::wordApp) << "the dead office is let go";
+    DialogAnswerer user({});
+    window.closeDocument();
+    EXPECT_TRUE(user.seen.empty()) << "nothing more to close";
+
+    EXPECT_TRUE(window.macroExecute(file, "HandleActive", "again", stampOf(file)));
+    ASSERT_TRUE(TFbase1::wordApp);
+    EXPECT_NE(TFbase1::wordApp->processId(), killed);
+    EXPECT_TRUE(user.seen.empty());
+}
+
+TEST_F(OfficeDocumentsTest, AStoppedOfficeNeitherFreezesTheWindowNorHoldsUpQuitting) {
+    const ShortOfficeLimits limits(2s);
+    const std::string file = templateCopy("letter");
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(window.macroExecute(file, "HandleActive", "", stampOf(file)));
+    ASSERT_TRUE(window.openDocument("'" + file + "'", true));
+    const std::string pipe = TFbase1::wordApp->profile().pipeName();
+    auto* canvas = new PaintCounter(&window);
+    canvas->resize(50, 50);
+    canvas->show();
+    QCoreApplication::processEvents();
+    const int paintsBefore = canvas->paints;
+    signalOffice(SIGSTOP);
+    // Something that wants painting while the program waits, and a check
+    // that the document's permissions stay as they are meanwhile.
+    canvas->update();
+    mode_t modeWhileWaiting = 0;
+    std::thread watcher([&] {
+        std::this_thread::sleep_for(1s);
+        modeWhileWaiting = modeOf(file);
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        window.doExecMacro("ActiveDocument.HandleActive", "x");
+        ADD_FAILURE() << "a stopped office answered";
+    } catch (const OleException& e) {
+        EXPECT_EQ(e.message(), "The word processor did not finish the macro HandleActive within 2 "
+                               "seconds and was ended");
+    }
+    const double failed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    watcher.join();
+    std::printf("[ timing ] a macro on a stopped office failed after %.3f s (limit 2 s)\n", failed);
+    EXPECT_GE(failed, 2.0);
+    EXPECT_LT(failed, 4.0);
+    EXPECT_GT(canvas->paints, paintsBefore) << "the window was painted while it waited";
+    EXPECT_EQ(modeWhileWaiting, 0640u) << "the document is never made read-only";
+    EXPECT_FALSE(TFbase1::wordApp);
+    EXPECT_TRUE(WordProcessor::officeProcesses(pipe).empty());
+
+    // Opening on a stopped office: after the limit the retry's fresh office
+    // runs the macro.
+    ASSERT_TRUE(window.macroExecute(file, "HandleActive", "", stampOf(file)));
+    signalOffice(SIGSTOP);
+    DialogAnswerer user({});
+    double replaced = 0;
+    {
+        const auto again = std::chrono::steady_clock::now();
+        EXPECT_TRUE(window.macroExecute(file, "HandleActive", "", stampOf(file)));
+        replaced = std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+    }
+    EXPECT_TRUE(user.seen.empty());
+    std::printf("[ timing ] a macro on a stopped office ran in a fresh one after %.3f s\n",
+                replaced);
+
+    // Quitting while the office is stopped does not wait for it.
+    const std::string stoppedPipe = TFbase1::wordApp->profile().pipeName();
+    signalOffice(SIGSTOP);
+    const auto quitStart = std::chrono::steady_clock::now();
+    window.quitWordProcessor();
+    const double quit =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - quitStart).count();
+    std::printf("[ timing ] quitting with a stopped office took %.3f s\n", quit);
+    EXPECT_LT(quit, 1.0);
+    EXPECT_TRUE(WordProcessor::officeProcesses(stoppedPipe).empty());
+    EXPECT_EQ(modeOf(file), 0640u);
+}
+
 TEST_F(OfficeDocumentsTest, QuittingEndsTheOffice) {
     const std::string file = templateCopy("letter");
     ASSERT_TRUE(window.macroExecute(file, "HandleEnding", "", stampOf(file)));
@@ -282,7 +398,7 @@ TEST_F(DocumentsTest, APathWithParentPartsIsRefused) {
         int size = -1;
         EXPECT_THROW(window.shellExecute(path, size, "", edit, 0), AbortException);
         ASSERT_EQ(user.seen.size(), 1u);
-        EXPECT_EQ(user.seen[0].text, "Error opening " + path);
+        EXPECT_EQ(user.seen[0].text.rfind("Error opening " + path + "\n", 0), 0u);
     }
     DialogAnswerer user({QMessageBox::Ok});
     EXPECT_THROW(window.macroExecute(folder + "/docs/../x.odt", "DocPending", "", 0),
@@ -290,6 +406,47 @@ TEST_F(DocumentsTest, APathWithParentPartsIsRefused) {
     EXPECT_EQ(user.seen.size(), 1u);
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(standin.calls().empty());
+}
+
+TEST_F(DocumentsTest, NoWayOutOfTheDocumentsFolderIsOpened) {
+    StandinProgram standin(
+        {"text/plain", "application/vnd.oasis.opendocument.text", "inode/directory"});
+    const fs::path outside =
+        fs::path(folder).parent_path() / (fs::path(folder).filename().string() + "-outside");
+    fs::create_directories(outside);
+    const std::string secret = (outside / "secret.odt").string();
+    std::ofstream(secret) << "secret";
+    ::chmod(secret.c_str(), 0640);
+    fs::create_symlink(secret, folder + "/link.odt");
+    fs::create_directory_symlink(outside, folder + "/linked");
+    ASSERT_EQ(::mkfifo((folder + "/pipe.odt").c_str(), 0640), 0);
+    const std::string wayOut[] = {folder + "/link.odt",
+                                  folder + "/linked/secret.odt",
+                                  folder + "/linked",
+                                  folder + "/pipe.odt",
+                                  secret,
+                                  folder + "/x/../../" + outside.filename().string() +
+                                      "/secret.odt"};
+    for (const std::string& path : wayOut) {
+        SCOPED_TRACE(path);
+        for (const bool edit : {false, true}) {
+            DialogAnswerer user({QMessageBox::Ok});
+            int size = -1;
+            EXPECT_THROW(window.shellExecute(path, size, "DocPending", edit, 0), AbortException);
+            ASSERT_EQ(user.seen.size(), 1u);
+            EXPECT_EQ(user.seen[0].text.rfind("Error opening " + path + "\n", 0), 0u)
+                << user.seen[0].text;
+        }
+        DialogAnswerer user({QMessageBox::Ok});
+        EXPECT_THROW(window.macroExecute(path + ".odt", "DocPending", "", 0), AbortException);
+        EXPECT_EQ(user.seen.size(), 1u);
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(standin.calls().empty());
+    EXPECT_FALSE(TFbase1::wordApp);
+    EXPECT_EQ(readFile(secret), "secret");
+    EXPECT_EQ(modeOf(secret), 0640u);
+    fs::remove_all(outside);
 }
 
 TEST_F(DocumentsTest, ViewingKeepsTheFilesPermissions) {

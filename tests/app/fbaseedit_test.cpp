@@ -1,11 +1,15 @@
 // Editing a document in the real office on a virtual display: the program
 // starts the office with a profile of its own and the start macro, waits
 // while the document window is open, and afterwards tells a changed file
-// from an unchanged one.
+// from an unchanged one. Macros stored in the document never run there,
+// even after a user lowered the office's macro security.
 
+#include "app/configfile.h"
 #include "app/fbase.h"
+#include "platform/office/officeprofile.h"
 #include "platform/shell.h"
 #include "support/dialoganswerer.h"
+#include "support/testdocuments.h"
 #include "support/widgetsenvironment.h"
 #include "support/xvfbdisplay.h"
 
@@ -28,13 +32,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The settings in a home folder of the test's own, the office's profiles
+// and locks in user folders of its own.
 class EditEnvironment : public WidgetsEnvironment {
 public:
     void SetUp() override {
-        setenv("VELKORA_HOME", home.path().toLocal8Bit().constData(), 1);
+        const std::string folder = home.path().toStdString();
+        setenv("VELKORA_HOME", folder.c_str(), 1);
+        setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
         WidgetsEnvironment::SetUp();
     }
     static inline QTemporaryDir home;
+    static std::string profiles() { return home.path().toStdString() + "/cache/velkora/office"; }
 };
 
 [[maybe_unused]] testing::Environment* const widgets =
@@ -50,10 +60,10 @@ std::vector<std::string> commandLine(const fs::path& process) {
 
 // The processes of the office that edits with a profile below the home folder.
 std::vector<pid_t> editingOffices() {
-    const std::string home = EditEnvironment::home.path().toStdString();
-    if (home.empty())
+    if (EditEnvironment::home.path().isEmpty())
         return {};
-    const std::string profile = "-env:UserInstallation=file://" + home + "/office/edit";
+    const std::string profile =
+        "-env:UserInstallation=file://" + EditEnvironment::profiles() + "/edit";
     std::vector<pid_t> pids;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -111,6 +121,7 @@ protected:
         display = std::make_unique<XvfbDisplay>();
         if (!display->running())
             GTEST_SKIP() << "Xvfb is not installed: no display for editing in the office";
+        config.documentsPath = folder.path().toStdString();
         file = folder.path().toStdString() + "/letter.odt";
         fs::copy_file(fs::path(VELKORA_BINARY_DIR) / "templates" / "letter.odt", file);
         const std::optional<Shell::Program> program = Shell::associatedProgram(file);
@@ -119,10 +130,13 @@ protected:
         window.show();
     }
 
-    bool edit(int& size) {
-        const TDateTime stamp = fileTimeToDateTime(findFile(file).lastWrite);
-        return window.shellExecute(file, size, "DocPending", true, stamp);
+    bool edit(int& size) { return edit(file, size); }
+    bool edit(const std::string& path, int& size) {
+        const TDateTime stamp = fileTimeToDateTime(findFile(path).lastWrite);
+        return window.shellExecute(path, size, "DocPending", true, stamp);
     }
+
+    void TearDown() override { config.documentsPath.clear(); }
 
     QTemporaryDir folder;
     std::unique_ptr<XvfbDisplay> display;
@@ -148,8 +162,8 @@ TEST_F(OfficeEditTest, TheProgramWaitsForTheOfficeWindowAndSeesNoChange) {
     EXPECT_FALSE(changed);
     EXPECT_EQ(size, -1);
     EXPECT_EQ(readFile(file), before);
-    const std::string macros = readFile(EditEnvironment::home.path().toStdString() +
-                                        "/office/edit0/user/basic/script.xlc");
+    const std::string macros =
+        readFile(EditEnvironment::profiles() + "/edit0/user/basic/script.xlc");
     EXPECT_NE(macros.find("library:name=\"Velkora\""), std::string::npos)
         << "the edit profile has the program's library";
     EXPECT_TRUE(editingOffices().empty());
@@ -166,6 +180,74 @@ TEST_F(OfficeEditTest, AFileSavedWhileTheWindowIsOpenIsReportedWithItsSize) {
     EXPECT_TRUE(changed);
     EXPECT_EQ(size, static_cast<int>(fs::file_size(file)));
     EXPECT_TRUE(editingOffices().empty());
+}
+
+// The office's settings file of a profile with the macro security lowered
+// to "low" (every macro runs without a question), as a user would set it.
+void lowerMacroSecurity(const std::string& profileFolder) {
+    const std::string low =
+        "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+        "<prop oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>0</value></prop></item>\n"
+        "<item oor:path=\"/org.openoffice.Office.Common/Misc\">"
+        "<prop oor:name=\"ShowTipOfTheDay\" oor:op=\"fuse\"><value>false</value></prop></item>\n";
+    const std::string path = profileFolder + "/user/registrymodifications.xcu";
+    std::string settings = readFile(path);
+    if (settings.empty())
+        settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<oor:items xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                   "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                   "xmlns:oor=\"http://openoffice.org/2001/registry\">\n</oor:items>\n";
+    settings.insert(settings.rfind("</oor:items>"), low);
+    fs::create_directories(profileFolder + "/user");
+    std::ofstream(path, std::ios::trunc) << settings;
+}
+
+TEST_F(OfficeEditTest, TheDocumentsOwnMacroNeverRunsEvenWithTheSecurityLowered) {
+    const std::string marker = folder.path().toStdString() + "/marker";
+    const std::string own = folder.path().toStdString() + "/own.odt";
+    ASSERT_TRUE(TestDocuments::writeDocumentWithOpenMacro(own, marker, {"[[DocPending]]"}));
+    int size = -1;
+    {
+        // A first editing session prepares the profile; its user then lowers
+        // the macro security.
+        OfficeUser user(file, [] {});
+        edit(size);
+    }
+    lowerMacroSecurity(EditEnvironment::profiles() + "/edit0");
+    {
+        OfficeUser user(own, [] {});
+        edit(own, size);
+        EXPECT_TRUE(user.sawDocumentOpen);
+    }
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(fs::exists(marker)) << "the document's own macro ran in edit mode";
+
+    // The control: the desktop's office with a profile of its own, lowered
+    // the same way, runs the same macro when it opens such a document.
+    const std::string control = folder.path().toStdString() + "/control";
+    const std::string copy = folder.path().toStdString() + "/copy.odt";
+    ASSERT_TRUE(TestDocuments::writeDocumentWithOpenMacro(copy, marker, {"[[DocPending]]"}));
+    lowerMacroSecurity(control);
+    const std::optional<Shell::Program> program = Shell::associatedProgram(copy);
+    ASSERT_TRUE(program);
+    std::vector<std::string> command = program->command(copy);
+    command.insert(command.begin() + 1, "-env:UserInstallation=" + fileUrl(control));
+    QProcess office;
+    office.setProgram(QString::fromStdString(command.front()));
+    for (std::size_t i = 1; i < command.size(); ++i)
+        office.setArguments(office.arguments() << QString::fromStdString(command[i]));
+    office.setChildProcessModifier([] { ::setsid(); });
+    office.start();
+    ASSERT_TRUE(office.waitForStarted());
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(fs::exists(marker)) << "the control office did not run the document's macro";
+    for (const auto& entry : fs::directory_iterator("/proc"))
+        for (const std::string& argument : commandLine(entry.path()))
+            if (argument == "-env:UserInstallation=" + fileUrl(control))
+                ::kill(std::stoi(entry.path().filename().string()), SIGKILL);
+    office.waitForFinished();
 }
 
 } // namespace

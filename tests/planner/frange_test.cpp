@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -353,6 +354,29 @@ TEST_F(RangeDialogTest, TheFindDialogListsSchedulesWithTheCurrentOneChecked) {
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(out, std::vector<std::string>{"1"});
     EXPECT_EQ(dialog.countValue(), 3);
+}
+
+// The number row reads "label [field] label [field] label": each label is
+// shown whole and keeps its distance from the fields beside it, whatever
+// the font, in the range dialog and in its find variant with longer texts.
+TEST_F(RangeDialogTest, TheLabelsOfTheNumberRowAreNeitherCutNorSqueezedAgainstTheFields) {
+    TFrange1 range;
+    TFfind1 find;
+    for (TFrange1* dialog : {&range, static_cast<TFrange1*>(&find)}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->show();
+        QApplication::processEvents();
+        const std::vector<QWidget*> row{dialog->Label1, dialog->CountEdit, dialog->Label2,
+                                        dialog->TotalEdit, dialog->Label3};
+        for (const QLabel* label : {dialog->Label1, dialog->Label2, dialog->Label3})
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        for (std::size_t i = 1; i < row.size(); ++i)
+            EXPECT_GE(row[i]->geometry().left() - row[i - 1]->geometry().right(), 4)
+                << row[i - 1]->objectName().toStdString();
+        EXPECT_LE(dialog->Label3->geometry().right(), dialog->width());
+        EXPECT_GE(dialog->width(), 416);
+        dialog->hide();
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // Document files: file times on the wall clock, the version check against
 // the stamp in whole seconds, copying with a progress bar and without ever
-// leaving a partial file, folders, deleting and renaming, and paths that
-// must stay inside the documents folder.
+// leaving a partial file or replacing a document, folders, deleting and
+// renaming, and paths that must stay inside the documents folder: no file
+// function follows a link, leaves the folder or opens anything but a folder
+// or a plain file.
 
 #include "platform/docfiles.h"
 #include "platform/exceptions.h"
@@ -25,6 +27,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -34,8 +37,14 @@ namespace {
 [[maybe_unused]] testing::Environment* const widgets =
     testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
 
+// The temporary folder is the documents folder.
 class DocFilesTest : public testing::Test {
 protected:
+    void SetUp() override {
+        setDocumentsFolderSource([this] { return dir.path().toStdString(); });
+    }
+    void TearDown() override { setDocumentsFolderSource(nullptr); }
+
     std::string path(const std::string& name) const {
         return (fs::path(dir.path().toStdString()) / name).string();
     }
@@ -235,7 +244,7 @@ TEST_F(DocFilesTest, ATargetThatCannotBeCreatedLeavesNothing) {
     EXPECT_THROW(copyDocFile(source, target, nullptr), AbortException);
 
     ASSERT_EQ(user.seen.size(), 1u);
-    EXPECT_EQ(user.seen[0].text, "Error creating " + target);
+    EXPECT_EQ(user.seen[0].text, "Error creating " + target + "\nnotafolder is not a folder.");
     EXPECT_EQ(folderEntries().size(), 2u) << "no partial or temporary file";
 }
 
@@ -243,7 +252,6 @@ TEST_F(DocFilesTest, AWriteFailureHalfwayLeavesNoPartialFile) {
     const std::string data = randomBytes(4 * 1024 * 1024);
     const std::string source = writeFile("doc.odt", data);
     const std::string target = path("copy.odt");
-    std::ofstream(target) << "the previous version";
     QProgressBar bar;
     DialogAnswerer user({QMessageBox::Ok});
     {
@@ -264,8 +272,8 @@ TEST_F(DocFilesTest, AWriteFailureHalfwayLeavesNoPartialFile) {
     }
     ASSERT_EQ(user.seen.size(), 1u);
     EXPECT_EQ(user.seen[0].text, "Error writing " + target);
-    EXPECT_EQ(readFile(target), "the previous version");
-    EXPECT_EQ(folderEntries().size(), 2u) << "no temporary file left";
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(folderEntries().size(), 1u) << "no temporary file left";
     EXPECT_FALSE(bar.isVisible());
 }
 
@@ -322,7 +330,8 @@ TEST_F(DocFilesTest, DeleteAndRenameReportTheirFailures) {
         DialogAnswerer user({QMessageBox::Ok});
         EXPECT_THROW(renameDocFile(a, b), AbortException);
         ASSERT_EQ(user.seen.size(), 1u);
-        EXPECT_EQ(user.seen[0].text, "Error renaming " + a);
+        EXPECT_EQ(user.seen[0].text,
+                  "Error renaming " + a + "\nA document named " + b + " exists already.");
         EXPECT_EQ(readFile(b), "second") << "an existing document is never replaced";
     }
     renameDocFile(a, path("c.odt"));
@@ -338,48 +347,189 @@ TEST_F(DocFilesTest, DeleteAndRenameReportTheirFailures) {
 }
 
 TEST_F(DocFilesTest, DocumentPathsAreBuiltBelowTheFolder) {
-    const std::string folder = path("documents");
-    fs::create_directory(folder);
-    EXPECT_EQ(documentPathBelow(folder, "2024-05\\12\\letter0.odt"),
-              folder + "/2024-05/12/letter0.odt");
+    const std::string folder = dir.path().toStdString();
+    EXPECT_EQ(documentPath("2024-05\\12\\letter0.odt"), folder + "/2024-05/12/letter0.odt");
     EXPECT_TRUE(fs::is_directory(folder + "/2024-05/12"));
     EXPECT_FALSE(fs::exists(folder + "/2024-05/12/letter0.odt")) << "only the folders are made";
-    EXPECT_EQ(documentPathBelow(folder, "2024-05\\\\schedule\\\\12\\a.odt"),
+    EXPECT_EQ(documentPath("2024-05\\\\schedule\\\\12\\a.odt"),
               folder + "/2024-05/schedule/12/a.odt");
-    EXPECT_EQ(documentPathBelow(folder, "2024-06/7/b.odt"), folder + "/2024-06/7/b.odt");
+    EXPECT_EQ(documentPath("2024-06/7/b.odt"), folder + "/2024-06/7/b.odt");
+}
+
+TEST_F(DocFilesTest, AMissingDocumentsFolderIsMadeForTheFirstDocument) {
+    const std::string folder = path("documents");
+    setDocumentsFolderSource([folder] { return folder + "/"; });
+    EXPECT_EQ(documentPath("2024-05\\a.odt"), folder + "/2024-05/a.odt");
+    EXPECT_TRUE(fs::is_directory(folder + "/2024-05"));
 }
 
 TEST_F(DocFilesTest, PathsThatLeaveTheFolderAreRefused) {
     const std::string folder = path("documents");
     fs::create_directory(folder);
+    setDocumentsFolderSource([folder] { return folder; });
     for (const char* relative : {"..\\outside.odt", "2024-05\\..\\..\\outside\\x.odt",
                                  "/etc/passwd", "\\root\\x.odt", "2024-05/../../x.odt"}) {
         SCOPED_TRACE(relative);
         DialogAnswerer user({QMessageBox::Ok});
-        EXPECT_THROW(documentPathBelow(folder, relative), AbortException);
+        EXPECT_THROW(documentPath(relative), AbortException);
         ASSERT_EQ(user.seen.size(), 1u);
-        EXPECT_EQ(user.seen[0].text, std::string("Error opening ") + relative);
+        EXPECT_EQ(user.seen[0].text.rfind(std::string("Error opening ") + relative + "\n", 0), 0u)
+            << user.seen[0].text;
     }
     EXPECT_FALSE(fs::exists(path("outside")));
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
-TEST_F(DocFilesTest, AReadOnlyScopePutsThePermissionsBack) {
-    const std::string writable = writeFile("w.odt", "x");
-    const std::string readOnly = writeFile("r.odt", "x");
-    ::chmod(writable.c_str(), 0640);
-    ::chmod(readOnly.c_str(), 0444);
-    try {
-        ReadOnlyScope a(writable);
-        ReadOnlyScope b(readOnly);
-        EXPECT_EQ(modeOf(writable), 0440u);
-        EXPECT_TRUE(findFile(writable).readOnly);
-        EXPECT_EQ(modeOf(readOnly), 0444u);
-        throw std::runtime_error("the operation fails");
-    } catch (const std::runtime_error&) {
+// ---------------------------------------------------------------- containment
+
+// A documents folder with every kind of way out, and a folder outside it
+// whose file must never be touched.
+class ContainmentTest : public DocFilesTest {
+protected:
+    void SetUp() override {
+        fs::create_directories(documents());
+        fs::create_directories(outside());
+        std::ofstream(secret()) << "secret";
+        ::chmod(secret().c_str(), 0640);
+        setModified(secret(), {1700000000, 0});
+        fs::create_symlink(secret(), documents() + "/link.odt");
+        fs::create_directory_symlink(outside(), documents() + "/linked");
+        ASSERT_EQ(::mkfifo((documents() + "/pipe.odt").c_str(), 0640), 0);
+        fs::create_directory(documents() + "/sub");
+        std::ofstream(documents() + "/good.odt") << "good";
+        setDocumentsFolderSource([this] { return documents(); });
     }
-    EXPECT_EQ(modeOf(writable), 0640u);
-    EXPECT_EQ(modeOf(readOnly), 0444u);
+
+    std::string documents() const { return path("documents"); }
+    std::string outside() const { return path("outside"); }
+    std::string secret() const { return outside() + "/secret.odt"; }
+
+    // Each a way out: the kind of path, and the path itself.
+    std::vector<std::pair<std::string, std::string>> waysOut() const {
+        return {{"a link to a file outside", documents() + "/link.odt"},
+                {"a folder link", documents() + "/linked/secret.odt"},
+                {"a named pipe", documents() + "/pipe.odt"},
+                {"an absolute path outside", secret()},
+                {"a path with ..", documents() + "/sub/../../outside/secret.odt"},
+                {"a stored path with ..", "sub\\..\\..\\outside\\secret.odt"}};
+    }
+
+    void expectOutsideUntouched() const {
+        EXPECT_EQ(readFile(secret()), "secret");
+        EXPECT_EQ(modeOf(secret()), 0640u);
+        struct stat st {};
+        ::stat(secret().c_str(), &st);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1700000000);
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::directory_iterator(outside()))
+            entries.push_back(entry.path().filename().string());
+        EXPECT_EQ(entries, std::vector<std::string>{"secret.odt"});
+    }
+};
+
+TEST_F(ContainmentTest, EveryFileFunctionRefusesAWayOut) {
+    const TDateTime stamp = DateTime::encodeDateTime(2024, 1, 2, 3, 4, 5);
+    const std::string good = documents() + "/good.odt";
+    struct Function {
+        const char* name;
+        int messageId;
+        std::function<void(const std::string&)> call;
+    };
+    const Function functions[] = {
+        {"findFile", 43, [](const std::string& p) { findFile(p); }},
+        {"checkFileVersion", 43, [&](const std::string& p) { checkFileVersion(p, stamp); }},
+        {"setDocFileTime", 43, [&](const std::string& p) { setDocFileTime(p, stamp); }},
+        {"copyDocFile to", 46, [&](const std::string& p) { copyDocFile(good, p, nullptr); }},
+        {"ensureFolder", 46, [](const std::string& p) { ensureFolder(p); }},
+        {"deleteDocFile", 47, [](const std::string& p) { deleteDocFile(p); }},
+        {"renameDocFile from", 48,
+         [&](const std::string& p) { renameDocFile(p, documents() + "/renamed.odt"); }},
+    };
+    for (const Function& function : functions)
+        for (const auto& [kind, wayOut] : waysOut()) {
+            SCOPED_TRACE(std::string(function.name) + " with " + kind);
+            DialogAnswerer user({QMessageBox::Ok});
+            EXPECT_THROW(function.call(wayOut), AbortException);
+            ASSERT_EQ(user.seen.size(), 1u);
+            const std::string& text = user.seen[0].text;
+            EXPECT_EQ(text.rfind(loadStr(function.messageId) + wayOut + "\n", 0), 0u) << text;
+            EXPECT_GT(text.size(), (loadStr(function.messageId) + wayOut + "\n").size())
+                << "a reason is given";
+            EXPECT_EQ(user.seen[0].icon, QMessageBox::Warning);
+        }
+    // The other end of a rename, and a copy's source inside the folder.
+    for (const auto& [kind, wayOut] : waysOut()) {
+        SCOPED_TRACE(kind);
+        DialogAnswerer user({QMessageBox::Ok, QMessageBox::Ok});
+        EXPECT_THROW(renameDocFile(good, wayOut), AbortException);
+        if (kind != "an absolute path outside") {
+            EXPECT_THROW(copyDocFile(wayOut, documents() + "/copy.odt", nullptr), AbortException);
+        }
+        EXPECT_FALSE(user.seen.empty());
+    }
+    expectOutsideUntouched();
+    EXPECT_EQ(readFile(good), "good");
+    EXPECT_FALSE(fs::exists(documents() + "/renamed.odt"));
+    EXPECT_FALSE(fs::exists(documents() + "/copy.odt"));
+}
+
+TEST_F(ContainmentTest, TheFolderMayBeNamedThroughALinkAndByStoredPaths) {
+    // The setting may itself name the folder through a link: the
+    // administrator's choice; below it nothing is followed.
+    fs::create_directory_symlink(documents(), path("alias"));
+    setDocumentsFolderSource([this] { return path("alias"); });
+    EXPECT_EQ(findFile(path("alias") + "/good.odt").size, 4);
+    EXPECT_EQ(findFile(documents() + "/good.odt").size, 4) << "the resolved folder is the same";
+    EXPECT_EQ(findFile("good.odt").size, 4) << "a stored path, below the folder";
+    std::ofstream(documents() + "/sub/good.odt") << "in sub";
+    EXPECT_EQ(findFile("sub\\good.odt").size, 6);
+    DialogAnswerer user({QMessageBox::Ok});
+    EXPECT_THROW(findFile("sub\\..\\good.odt"), AbortException) << ".. never passes";
+}
+
+TEST_F(ContainmentTest, AFileTheUserChoseOutsideMayBeCopiedIn) {
+    copyDocFile(secret(), documents() + "/imported.odt", nullptr);
+    EXPECT_EQ(readFile(documents() + "/imported.odt"), "secret");
+    expectOutsideUntouched();
+    DialogAnswerer user({QMessageBox::Ok, QMessageBox::Ok});
+    const std::string fifo = outside() + "/fifo.odt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0640), 0);
+    EXPECT_THROW(copyDocFile(fifo, documents() + "/x.odt", nullptr), AbortException);
+    EXPECT_THROW(copyDocFile(documents() + "/link.odt", documents() + "/y.odt", nullptr),
+                 AbortException);
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_EQ(user.seen[0].text, "Error opening " + fifo + "\nIt is not a plain file.");
+    EXPECT_FALSE(fs::exists(documents() + "/x.odt"));
+}
+
+// ---------------------------------------------------------------- no replacing
+
+TEST_F(DocFilesTest, ACopyNeverReplacesADocument) {
+    const std::string source = writeFile("new.odt", "new content");
+    const std::string target = writeFile("letter0.odt", "the stored document");
+    DialogAnswerer user({QMessageBox::Ok});
+
+    EXPECT_THROW(copyDocFile(source, target, nullptr), AbortException);
+
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text,
+              "Error creating " + target + "\nA document of this name exists already.");
+    EXPECT_EQ(readFile(target), "the stored document");
+    EXPECT_EQ(folderEntries().size(), 2u) << "no temporary file left";
+}
+
+TEST_F(DocFilesTest, ADocumentMadeDuringTheCopyIsNotReplacedEither) {
+    const std::string target = path("letter0.odt");
+    {
+        TFileStreamProgress stream(target, nullptr, 4);
+        ASSERT_TRUE(stream.isOpen());
+        stream.write("copy", 4);
+        std::ofstream(target) << "another workstation's document";
+        EXPECT_FALSE(stream.commit());
+        EXPECT_TRUE(stream.targetExists());
+    }
+    EXPECT_EQ(readFile(target), "another workstation's document");
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"letter0.odt"});
 }
 
 } // namespace

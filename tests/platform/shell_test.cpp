@@ -86,14 +86,14 @@ TEST(Shell, TheOfficeEditsWithItsOwnProfileAndStartMacro) {
     EXPECT_TRUE((Shell::Program{"", {"lowriter", "%U"}}.office()));
     EXPECT_FALSE(editor.office());
 
-    EXPECT_EQ(Shell::editCommand(office, "/d/a.odt", "file:///p/edit0",
-                                 "macro:///Velkora.Macros.DocPending"),
-              (Words{"libreoffice", "-env:UserInstallation=file:///p/edit0", "--norestore",
-                     "--writer", "file:///d/a.odt", "macro:///Velkora.Macros.DocPending"}));
-    EXPECT_EQ(Shell::editCommand(office, "/d/a.odt", "file:///p/edit0", ""),
-              (Words{"libreoffice", "-env:UserInstallation=file:///p/edit0", "--norestore",
-                     "--writer", "file:///d/a.odt"}));
-    EXPECT_EQ(Shell::editCommand(editor, "/d/a.txt", "file:///p/edit0", "macro:///x"),
+    const Words profile{"-env:UserInstallation=file:///p/edit0", "-env:CONFIGURATION_LAYERS=x"};
+    EXPECT_EQ(Shell::editCommand(office, "/d/a.odt", profile, "macro:///Velkora.Macros.DocPending"),
+              (Words{"libreoffice", profile[0], profile[1], "--norestore", "--writer",
+                     "file:///d/a.odt", "macro:///Velkora.Macros.DocPending"}));
+    EXPECT_EQ(Shell::editCommand(office, "/d/a.odt", profile, ""),
+              (Words{"libreoffice", profile[0], profile[1], "--norestore", "--writer",
+                     "file:///d/a.odt"}));
+    EXPECT_EQ(Shell::editCommand(editor, "/d/a.txt", profile, "macro:///x"),
               (Words{"gedit", "/d/a.txt"}));
 }
 

@@ -1,14 +1,17 @@
 #include "support/officeprobe.h"
 
+#include "platform/exceptions.h"
 #include "platform/office/officeprofile.h"
 
 #ifdef VELKORA_WITH_UNO
 
 #include "platform/office/unosession_p.h"
 
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/document/DocumentEvent.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
@@ -19,12 +22,17 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/theGlobalEventBroadcaster.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
 #include <mutex>
+
+#include <chrono>
+#include <thread>
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -92,6 +100,33 @@ struct OfficeProbe::Private {
     rtl::Reference<ClosingWatch> watch;
     Reference<css::document::XDocumentEventBroadcaster> events;
 
+    void openAndClose(const std::string& file, sal_Int16 macroMode) {
+        css::uno::Sequence<css::beans::PropertyValue> arguments(2);
+        arguments.getArray()[0].Name = "MacroExecutionMode";
+        arguments.getArray()[0].Value <<= macroMode;
+        arguments.getArray()[1].Name = "Hidden";
+        arguments.getArray()[1].Value <<= false;
+        Reference<css::lang::XComponent> document =
+            desktop->loadComponentFromURL(toOUString(fileUrl(file)), "_blank", 0, arguments);
+        Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
+        if (closeable.is())
+            closeable->close(true);
+    }
+
+    Reference<css::beans::XPropertySet> scriptingSettings(bool update) const {
+        css::beans::NamedValue path;
+        path.Name = "nodepath";
+        path.Value <<= OUString("/org.openoffice.Office.Common/Security/Scripting");
+        css::uno::Sequence<css::uno::Any> arguments(1);
+        arguments.getArray()[0] <<= path;
+        return Reference<css::beans::XPropertySet>(
+            css::configuration::theDefaultProvider::get(context)->createInstanceWithArguments(
+                update ? OUString("com.sun.star.configuration.ConfigurationUpdateAccess")
+                       : OUString("com.sun.star.configuration.ConfigurationAccess"),
+                arguments),
+            UNO_QUERY_THROW);
+    }
+
     Reference<css::frame::XModel> document(const std::string& file) const {
         const OUString url = toOUString(fileUrl(file));
         Reference<css::container::XEnumeration> all = desktop->getComponents()->createEnumeration();
@@ -105,16 +140,20 @@ struct OfficeProbe::Private {
 };
 
 OfficeProbe::OfficeProbe(const std::string& pipeName) : d(std::make_unique<Private>()) {
-    // A busy office now and then drops a new connection half-way.
-    for (int attempt = 0; attempt < 5 && !d->desktop.is(); ++attempt) {
+    // On a busy machine the office now and then drops a new connection while
+    // it is set up: that connection is given up and another one made.
+    for (int attempt = 0; attempt < 10 && !d->desktop.is(); ++attempt) {
         try {
             d->context = unoConnect(pipeName, d->bridge);
             if (d->context.is())
                 d->desktop = css::frame::Desktop::create(d->context);
-        } catch (const std::exception&) {
-            if (attempt == 4)
-                throw;
-            d->bridge.clear();
+        } catch (const OleException&) {
+        } catch (const css::uno::Exception&) {
+        }
+        if (!d->desktop.is()) {
+            d->context.clear();
+            unoDispose(d->bridge);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
 }
@@ -130,8 +169,7 @@ OfficeProbe::~OfficeProbe() {
     d->events.clear();
     d->desktop.clear();
     d->context.clear();
-    if (d->bridge.is())
-        d->bridge->dispose();
+    unoDispose(d->bridge);
 }
 
 bool OfficeProbe::connected() const {
@@ -167,16 +205,24 @@ int OfficeProbe::openDocuments() const {
 }
 
 void OfficeProbe::openWithDocumentMacros(const std::string& file) {
-    css::uno::Sequence<css::beans::PropertyValue> arguments(2);
-    arguments.getArray()[0].Name = "MacroExecutionMode";
-    arguments.getArray()[0].Value <<= css::document::MacroExecMode::ALWAYS_EXECUTE_NO_WARN;
-    arguments.getArray()[1].Name = "Hidden";
-    arguments.getArray()[1].Value <<= false;
-    Reference<css::lang::XComponent> document =
-        d->desktop->loadComponentFromURL(toOUString(fileUrl(file)), "_blank", 0, arguments);
-    Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
-    if (closeable.is())
-        closeable->close(true);
+    d->openAndClose(file, css::document::MacroExecMode::ALWAYS_EXECUTE_NO_WARN);
+}
+
+void OfficeProbe::openAsTheSettingsSay(const std::string& file) {
+    d->openAndClose(file, css::document::MacroExecMode::USE_CONFIG);
+}
+
+int OfficeProbe::setMacroSecurityLevel(int level) {
+    try {
+        Reference<css::beans::XPropertySet> settings = d->scriptingSettings(true);
+        settings->setPropertyValue("MacroSecurityLevel", css::uno::Any(sal_Int32(level)));
+        Reference<css::util::XChangesBatch>(settings, UNO_QUERY_THROW)->commitChanges();
+    } catch (const css::uno::Exception&) {
+        // The office refused the change.
+    }
+    sal_Int32 now = -1;
+    d->scriptingSettings(false)->getPropertyValue("MacroSecurityLevel") >>= now;
+    return now;
 }
 
 void OfficeProbe::watchClosing() {
@@ -212,6 +258,10 @@ void OfficeProbe::openWithDocumentMacros(const std::string&) {}
 void OfficeProbe::watchClosing() {}
 std::vector<OfficeProbe::Closed> OfficeProbe::closed(const std::string&) const {
     return {};
+}
+void OfficeProbe::openAsTheSettingsSay(const std::string&) {}
+int OfficeProbe::setMacroSecurityLevel(int) {
+    return -1;
 }
 
 #endif

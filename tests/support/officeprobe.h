@@ -1,10 +1,9 @@
 #pragma once
 // Looks into an office the program runs, through a connection of the test's
-// own: reads back what a macro did to the open document, or to a document
-// the program has closed meanwhile (documents are opened read-only, so what
-// a macro wrote is seen only before they close), and opens a document with
-// its own macros allowed, to prove that a test document really carries a
-// macro that would run.
+// own: reads back what a macro did to the open document, opens a document
+// with its own macros allowed, to prove that a test document really carries
+// a macro that would run, and plays a user who lowers the office's macro
+// security.
 
 #include <map>
 #include <memory>
@@ -28,6 +27,12 @@ public:
     int openDocuments() const;
     // Opens file letting its own macros run without a question, then closes it.
     void openWithDocumentMacros(const std::string& file);
+    // Opens file letting its own macros run as the office's settings say,
+    // then closes it.
+    void openAsTheSettingsSay(const std::string& file);
+    // Sets the macro security level (0 low ... 3 very high) as a user would
+    // in the office's options; the level in force afterwards.
+    int setMacroSecurityLevel(int level);
 
     // What a document held just before the office closed it.
     struct Closed {

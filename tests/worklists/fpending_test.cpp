@@ -8,6 +8,7 @@
 #include "pendingtest.h"
 
 #include "controls/rowcontrol.h"
+#include "platform/docfiles.h"
 #include "support/pdftext.h"
 
 #include <gmock/gmock.h>
@@ -325,10 +326,12 @@ TEST_P(PendingWindowTest, AlertColoursAsTheRulesSay) {
                               : page.Rows->palette().color(QPalette::Disabled, QPalette::Text));
                 // Selected: the alert stays, the text turns white.
                 const CellLook selected = page.cellLook(page.col(c.column), row, gdSelected);
-                if (c.background == alert)
+                if (c.background == alert) {
                     EXPECT_EQ(selected.background, alert);
-                if (c.text == black)
+                }
+                if (c.text == black) {
                     EXPECT_EQ(selected.textColor, white);
+                }
             }
             // The label row keeps its colours.
             EXPECT_EQ(page.cellLook(3, 0, gdFixed).background,

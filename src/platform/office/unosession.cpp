@@ -17,6 +17,7 @@
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/script/XLibraryContainer2.hpp>
 #include <com/sun/star/script/XPersistentLibraryContainer.hpp>
@@ -27,6 +28,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 
+#include <csignal>
 #include <cstdlib>
 #include <map>
 
@@ -60,10 +62,13 @@ std::string messageOf(const css::uno::Exception& e) {
     return text.empty() ? "Automation error" : text;
 }
 
-// Runs an office call; its failures become OleException.
+// Runs an office call; its failures become OleException, a connection
+// that is gone OfficeConnectionLost.
 template <class Call> decltype(auto) guarded(Call&& call) {
     try {
         return call();
+    } catch (const css::lang::DisposedException&) {
+        throw OfficeConnectionLost();
     } catch (const css::uno::Exception& e) {
         throw OleException(messageOf(e));
     }
@@ -80,6 +85,10 @@ css::beans::PropertyValue property(const char* name, const Any& value) {
 
 Reference<css::uno::XComponentContext> unoLocalContext() {
     static const Reference<css::uno::XComponentContext> context = [] {
+        // The connection's own threads write to the office's pipe: once the
+        // office has closed it, a write must fail like any other, not end
+        // the whole process.
+        ::signal(SIGPIPE, SIG_IGN);
         // The client finds the office's type libraries through this file.
         ::setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" VELKORA_OFFICE_PROGRAM "/fundamentalrc",
                  0);
@@ -88,23 +97,39 @@ Reference<css::uno::XComponentContext> unoLocalContext() {
     return context;
 }
 
+void unoDispose(Reference<css::lang::XComponent>& bridge) {
+    if (!bridge.is())
+        return;
+    try {
+        bridge->dispose();
+    } catch (const css::uno::Exception&) {
+    }
+    bridge.clear();
+}
+
 Reference<css::uno::XComponentContext> unoConnect(const std::string& pipeName,
                                                   Reference<css::lang::XComponent>& bridge) {
     const Reference<css::uno::XComponentContext> local = unoLocalContext();
-    return guarded([&]() -> Reference<css::uno::XComponentContext> {
-        Reference<css::connection::XConnection> connection;
-        try {
-            connection = css::connection::Connector::create(local)->connect("pipe,name=" +
-                                                                            toOUString(pipeName));
-        } catch (const css::connection::NoConnectException&) {
-            return {};
-        }
-        Reference<css::bridge::XBridge> urp =
-            css::bridge::BridgeFactory::create(local)->createBridge("", "urp", connection, {});
-        bridge.set(urp, UNO_QUERY_THROW);
-        return Reference<css::uno::XComponentContext>(
-            urp->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
-    });
+    try {
+        return guarded([&]() -> Reference<css::uno::XComponentContext> {
+            Reference<css::connection::XConnection> connection;
+            try {
+                connection = css::connection::Connector::create(local)->connect(
+                    "pipe,name=" + toOUString(pipeName));
+            } catch (const css::connection::NoConnectException&) {
+                return {};
+            }
+            Reference<css::bridge::XBridge> urp =
+                css::bridge::BridgeFactory::create(local)->createBridge("", "urp", connection, {});
+            bridge.set(urp, UNO_QUERY_THROW);
+            return Reference<css::uno::XComponentContext>(
+                urp->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
+        });
+    } catch (const OleException&) {
+        // A connection the office dropped half-way is closed on this side too.
+        unoDispose(bridge);
+        throw;
+    }
 }
 
 struct UnoSession::Private {
@@ -148,13 +173,7 @@ struct UnoSession::Private {
         document.clear();
         desktop.clear();
         context.clear();
-        if (bridge.is()) {
-            try {
-                bridge->dispose();
-            } catch (const css::uno::Exception&) {
-            }
-            bridge.clear();
-        }
+        unoDispose(bridge);
     }
 };
 
@@ -167,7 +186,12 @@ std::unique_ptr<UnoSession> UnoSession::connect(const std::string& pipeName) {
     d->context = unoConnect(pipeName, d->bridge);
     if (!d->context.is())
         return nullptr;
-    d->desktop = guarded([&] { return css::frame::Desktop::create(d->context); });
+    try {
+        d->desktop = guarded([&] { return css::frame::Desktop::create(d->context); });
+    } catch (const OleException&) {
+        d->release();
+        throw;
+    }
     return std::unique_ptr<UnoSession>(new UnoSession(std::move(d)));
 }
 
@@ -188,9 +212,13 @@ void UnoSession::linkLibrary(const std::string& name, const std::string& library
                 "com.sun.star.script.ApplicationScriptLibraryContainer", d->context),
             UNO_QUERY_THROW);
         const OUString library = toOUString(name);
-        if (basic->hasByName(library))
-            return;
-        basic->createLibraryLink(library, toOUString(libraryUrl), true);
+        const OUString url = toOUString(libraryUrl);
+        if (basic->hasByName(library)) {
+            if (basic->isLibraryLink(library) && basic->getLibraryLinkURL(library) == url)
+                return;
+            basic->removeLibrary(library);
+        }
+        basic->createLibraryLink(library, url, true);
         Reference<css::script::XPersistentLibraryContainer> stored(basic, UNO_QUERY);
         if (stored.is())
             stored->storeLibraries();

@@ -1,17 +1,22 @@
 #include "platform/office/wordprocessor.h"
 
 #include "platform/exceptions.h"
+#include "platform/office/officethread.h"
 #include "platform/office/unosession.h"
+#include "platform/paintedwait.h"
+#include "platform/programfiles.h"
 
-#include <QFile>
+#include <QProcess>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
-#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -21,22 +26,19 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The library's source is compiled into the program.
-static void initMacroResources() {
-    Q_INIT_RESOURCE(macros);
-}
-
 namespace {
 
 const char* const officeProgram = VELKORA_OFFICE_PROGRAM "/soffice";
 
-// A first start builds the profile, which takes a few seconds, more on a
-// busy machine.
-constexpr auto startTimeout = 120s;
-constexpr auto endTimeout = 15s;
+// Processes asked to end get this long before they are ended by force.
+constexpr auto endGrace = 5s;
 
 std::string acceptArgument(const std::string& pipeName) {
     return "--accept=pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext";
+}
+
+std::string installationArgument(const OfficeProfile& profile) {
+    return "-env:UserInstallation=" + profile.installationUrl();
 }
 
 std::vector<std::string> commandLine(qint64 pid) {
@@ -46,6 +48,49 @@ std::vector<std::string> commandLine(qint64 pid) {
     while (std::getline(in, argument, '\0'))
         arguments.push_back(argument);
     return arguments;
+}
+
+// The processes with argument on their command line.
+std::vector<qint64> processesWith(const std::string& argument) {
+    std::vector<qint64> pids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit))
+            continue;
+        const qint64 pid = std::stoll(name);
+        const std::vector<std::string> arguments = commandLine(pid);
+        if (std::find(arguments.begin(), arguments.end(), argument) != arguments.end())
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+// Ends the processes with argument: asked first, then forced.
+void endProcessesWith(const std::string& argument) {
+    std::vector<qint64> pids = processesWith(argument);
+    for (qint64 pid : pids)
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + endGrace;
+    while (!pids.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        pids = processesWith(argument);
+    }
+    for (qint64 pid : pids)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    const auto killDeadline = std::chrono::steady_clock::now() + endGrace;
+    while (!processesWith(argument).empty() && std::chrono::steady_clock::now() < killDeadline)
+        std::this_thread::sleep_for(20ms);
+}
+
+// A process stopped by a signal (or a debugger): it cannot answer.
+bool stopped(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() &&
+           (stat[close + 2] == 'T' || stat[close + 2] == 't');
 }
 
 bool sameName(const std::string& a, const char* b) {
@@ -63,44 +108,27 @@ bool isIdentifier(const std::string& name) {
                        [](unsigned char c) { return c < 128 && (std::isalnum(c) || c == '_'); });
 }
 
-std::string xmlEscaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+std::string seconds(std::chrono::milliseconds limit) {
+    const double value = static_cast<double>(limit.count()) / 1000.0;
+    char text[32];
+    std::snprintf(text, sizeof text, value == std::floor(value) ? "%.0f" : "%.1f", value);
+    return std::string(text) + (value == 1.0 ? " second" : " seconds");
 }
 
-// Replaces a file of the library; the files stay read-only for the office.
-void writeReadOnly(const fs::path& path, const std::string& content) {
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Replaces a file whose content differs.
+void writeText(const fs::path& path, const std::string& content) {
+    if (readText(path) == content)
+        return;
     std::error_code ec;
-    fs::remove(path, ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    if (!out)
-        throw OleException("The macro library cannot be written: " + path.string());
-    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
-                    ec);
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
 // The office's output, kept across its starts and crashes; a log grown large
@@ -115,46 +143,94 @@ void startLog(const std::string& path) {
     log << "---- office started " << stamp << "\n";
 }
 
-// Ends every office process listening on pipeName: asked first, then forced.
-void endOffices(const std::string& pipeName) {
-    std::vector<qint64> pids = WordProcessor::officeProcesses(pipeName);
-    for (qint64 pid : pids)
-        ::kill(static_cast<pid_t>(pid), SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!pids.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-        pids = WordProcessor::officeProcesses(pipeName);
+// The settings every office of the program runs with, in a configuration
+// layer of their own above the office's defaults and below the profile, and
+// final: what a user changes in the profile cannot undo them. Macros stored
+// in documents never run (very high macro security, no trusted place, no
+// trusted author).
+const char* const pinnedSettings =
+    R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:component-data xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" oor:name="Common" oor:package="org.openoffice.Office">
+ <node oor:name="Security">
+  <node oor:name="Scripting">
+   <prop oor:name="MacroSecurityLevel" oor:finalized="true"><value>3</value></prop>
+   <prop oor:name="SecureURL" oor:finalized="true"><value/></prop>
+   <node oor:name="TrustedAuthors" oor:finalized="true"/>
+  </node>
+ </node>
+</oor:component-data>
+)";
+
+// The office's own list of configuration layers with the pinned layer
+// before the profile's; "" when the office's list cannot be read.
+std::string configurationLayers(const std::string& layerUrl) {
+    std::ifstream in(VELKORA_OFFICE_PROGRAM "/fundamentalrc");
+    const std::string key = "CONFIGURATION_LAYERS=";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) != 0)
+            continue;
+        std::string layers = line.substr(key.size());
+        const auto user = layers.find(" user:");
+        if (user == std::string::npos)
+            return {};
+        return layers.insert(user, " xcsxcu:" + layerUrl);
     }
-    for (qint64 pid : pids)
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-    const auto killDeadline = std::chrono::steady_clock::now() + 5s;
-    while (!WordProcessor::officeProcesses(pipeName).empty() &&
-           std::chrono::steady_clock::now() < killDeadline)
-        std::this_thread::sleep_for(20ms);
+    return {};
+}
+
+// FNV-1a over the shipped library's files: a changed library, a new stamp.
+std::string libraryStamp(const std::string& folder) {
+    std::uint64_t hash = 1469598103934665603ull;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files)
+        for (unsigned char c : file.filename().string() + "\n" + readText(file)) {
+            hash ^= c;
+            hash *= 1099511628211ull;
+        }
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The shipped library's folder as a URL; fails when it is missing.
+std::string libraryUrl() {
+    const std::string folder = ProgramFiles::macroLibraryFolder();
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(folder) / "script.xlb", ec))
+        throw OleException("The program's macro library is missing: " + folder);
+    return fileUrl(folder);
 }
 
 } // namespace
 
-// One running office: its process group and the connection to it.
+// One running office: its process group, the thread that talks to it and
+// the connection (used on that thread only).
 struct WordProcessor::Instance {
     QProcess process;
-    std::unique_ptr<UnoSession> session;
-    std::string pipeName;
+    OfficeThread thread;
+    std::shared_ptr<UnoSession> session;
+    std::string installation;
 
-    Instance(const OfficeProfile& profile, const std::string& pipe) : pipeName(pipe) {
-        endOffices(pipeName);
+    explicit Instance(const OfficeProfile& profile) : installation(installationArgument(profile)) {
+        // An office left behind on this slot by a program that was killed.
+        endProcessesWith(installation);
         process.setProgram(QString::fromUtf8(officeProgram));
         QStringList arguments;
-        for (const std::string& argument :
-             {"-env:UserInstallation=" + profile.installationUrl(), acceptArgument(pipeName),
-              std::string("--headless"), std::string("--invisible"), std::string("--norestore"),
-              std::string("--nologo"), std::string("--nodefault"), std::string("--nolockcheck")})
-            arguments << QString::fromStdString(argument);
+        std::vector<std::string> words = profileArguments(profile);
+        for (const char* word : {"--headless", "--invisible", "--norestore", "--nologo",
+                                 "--nodefault", "--nolockcheck"})
+            words.emplace_back(word);
+        words.push_back(acceptArgument(profile.pipeName()));
+        for (const std::string& word : words)
+            arguments << QString::fromStdString(word);
         process.setArguments(arguments);
-        const std::string log = profile.folder() + ".log";
-        startLog(log);
-        process.setStandardOutputFile(QString::fromStdString(log), QIODevice::Append);
-        process.setStandardErrorFile(QString::fromStdString(log), QIODevice::Append);
+        startLog(profile.logPath());
+        process.setStandardOutputFile(QString::fromStdString(profile.logPath()), QIODevice::Append);
+        process.setStandardErrorFile(QString::fromStdString(profile.logPath()), QIODevice::Append);
         process.setStandardInputFile(QProcess::nullDevice());
         // The office and its launcher form a process group of their own, so
         // that ending it reaches both.
@@ -163,51 +239,66 @@ struct WordProcessor::Instance {
         if (!process.waitForStarted(10000))
             throw OleException("The word processor cannot be started: " +
                                process.errorString().toStdString());
-        connect();
     }
 
-    ~Instance() { stop(); }
-
-    void connect() {
-        const auto deadline = std::chrono::steady_clock::now() + startTimeout;
-        for (;;) {
-            try {
-                if ((session = UnoSession::connect(pipeName)))
-                    return;
-            } catch (const OleException& e) {
-                // A connection the office dropped half-way: it is asked again.
-                trace("word processor connection: " + e.message());
-            }
-            if (process.state() == QProcess::NotRunning) {
-                stop();
-                throw OleException("The word processor ended while starting");
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                stop();
-                throw OleException("The word processor does not answer");
-            }
-            process.waitForFinished(50);
-        }
+    ~Instance() {
+        kill();
+        // The connection goes on the thread that used it; it is dead by now,
+        // so that is quick.
+        if (session)
+            thread.run([session = std::move(session)]() mutable { session.reset(); }, endGrace);
     }
 
-    void stop() {
+    bool ended() { return process.state() == QProcess::NotRunning || process.waitForFinished(0); }
+
+    bool anyStopped() const {
+        const std::vector<qint64> pids = processesWith(installation);
+        return std::any_of(pids.begin(), pids.end(), stopped);
+    }
+
+    // Ends the whole process group at once, and whatever else runs on the
+    // profile.
+    void kill() {
         const qint64 group = process.processId();
-        if (session) {
-            try {
-                session->terminate();
-            } catch (const OleException&) {
-                // Ended below all the same.
-            }
-            session.reset();
+        if (group > 0)
+            ::kill(-static_cast<pid_t>(group), SIGKILL);
+        endProcessesWith(installation);
+        process.waitForFinished(static_cast<int>(std::chrono::milliseconds(endGrace).count()));
+    }
+
+    // Connects and links the library, trying again while the office comes up
+    // or drops a connection half-way, until the start limit.
+    void connect(const std::string& pipeName, const std::string& library) {
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        auto connected = std::make_shared<std::shared_ptr<UnoSession>>();
+        auto lastError = std::make_shared<std::string>();
+        const auto outcome = thread.run(
+            [=] {
+                while (!*cancelled) {
+                    try {
+                        std::unique_ptr<UnoSession> attempt = UnoSession::connect(pipeName);
+                        if (attempt) {
+                            attempt->linkLibrary(libraryName, library);
+                            *connected = std::move(attempt);
+                            return;
+                        }
+                    } catch (const OfficeConnectionLost& e) {
+                        *lastError = e.message();
+                    }
+                    std::this_thread::sleep_for(50ms);
+                }
+            },
+            limits().start, [this] { return ended(); });
+        if (outcome == OfficeThread::Outcome::done) {
+            session = std::move(*connected);
+            return;
         }
-        if (process.state() != QProcess::NotRunning &&
-            !process.waitForFinished(
-                static_cast<int>(std::chrono::milliseconds(endTimeout).count()))) {
-            if (group > 0)
-                ::kill(-static_cast<pid_t>(group), SIGKILL);
-            process.waitForFinished(5000);
-        }
-        endOffices(pipeName);
+        *cancelled = true;
+        kill();
+        if (outcome == OfficeThread::Outcome::gaveUp)
+            throw OleException("The word processor ended while starting");
+        throw OleException("The word processor did not start within " + seconds(limits().start) +
+                           (lastError->empty() ? "" : " (" + *lastError + ")"));
     }
 };
 
@@ -215,13 +306,22 @@ bool WordProcessor::available() {
     return UnoSession::available() && ::access(officeProgram, X_OK) == 0;
 }
 
-WordProcessor::WordProcessor(const std::string& role, const std::string& homeFolder)
-    : profile_(role, homeFolder) {
+std::string WordProcessor::program() {
+    return officeProgram;
+}
+
+OfficeLimits& WordProcessor::limits() {
+    static OfficeLimits limits;
+    return limits;
+}
+
+WordProcessor::WordProcessor(const std::string& role, const std::string& base)
+    : profile_(role, base) {
     if (!available())
         throw OleException("word processor not available");
-    const std::string library = writeMacroLibrary(profile_.folder() + ".macros");
-    instance_ = std::make_unique<Instance>(profile_, profile_.pipeName());
-    instance_->session->linkLibrary(libraryName, fileUrl(library));
+    const std::string library = libraryUrl();
+    instance_ = std::make_unique<Instance>(profile_);
+    instance_->connect(profile_.pipeName(), library);
 }
 
 WordProcessor::~WordProcessor() {
@@ -249,14 +349,33 @@ std::optional<bool> WordProcessor::call(const std::vector<std::string>& path,
     throw OleException("Unknown name.");
 }
 
-UnoSession& WordProcessor::session() {
-    if (!instance_ || !instance_->session)
+template <class Result, class Call>
+Result WordProcessor::limited(const std::string& what, std::chrono::milliseconds limit, Call call) {
+    if (!running())
         throw OleException("The word processor is not running");
-    return *instance_->session;
+    // The call owns all it uses: it may end after this returned.
+    auto result = std::make_shared<std::optional<Result>>();
+    OfficeThread::Outcome outcome;
+    try {
+        outcome = instance_->thread.run(
+            [session = instance_->session, result, call] { *result = call(*session); }, limit);
+    } catch (const OfficeConnectionLost&) {
+        end();
+        throw;
+    }
+    if (outcome == OfficeThread::Outcome::done)
+        return std::move(**result);
+    end();
+    throw OleException("The word processor did not " + what + " within " + seconds(limit) +
+                       " and was ended");
 }
 
 void WordProcessor::openDocument(const std::string& file) {
-    session().openDocument(fileUrl(fs::absolute(file).string()));
+    const std::string url = fileUrl(fs::absolute(file).string());
+    limited<bool>("open the document", limits().load, [url](UnoSession& session) {
+        session.openDocument(url);
+        return true;
+    });
 }
 
 std::optional<bool> WordProcessor::runMacro(const std::string& name,
@@ -264,16 +383,40 @@ std::optional<bool> WordProcessor::runMacro(const std::string& name,
     // Only the program's own library runs, and only by a plain name.
     if (!isIdentifier(name))
         throw OleException("Unknown name.");
-    return session().invoke(std::string("vnd.sun.star.script:") + libraryName + "." + moduleName +
-                                "." + name + "?language=Basic&location=application",
-                            arguments);
+    const std::string uri = std::string("vnd.sun.star.script:") + libraryName + "." + moduleName +
+                            "." + name + "?language=Basic&location=application";
+    return limited<std::optional<bool>>(
+        "finish the macro " + name, limits().macro,
+        [uri, arguments](UnoSession& session) { return session.invoke(uri, arguments); });
 }
 
 void WordProcessor::closeDocument() {
-    session().closeDocument();
+    limited<bool>("close the document", limits().close, [](UnoSession& session) {
+        session.closeDocument();
+        return true;
+    });
 }
 
 void WordProcessor::quit() {
+    if (!instance_)
+        return;
+    if (running() && !instance_->anyStopped()) {
+        try {
+            limited<bool>("end", limits().quit, [](UnoSession& session) {
+                session.terminate();
+                return true;
+            });
+            if (instance_)
+                waitPainted([this] { return instance_->ended(); },
+                            std::chrono::steady_clock::now() + limits().quit);
+        } catch (const OleException&) {
+            // Ended below all the same.
+        }
+    }
+    end();
+}
+
+void WordProcessor::end() {
     instance_.reset();
 }
 
@@ -291,63 +434,47 @@ std::string WordProcessor::startMacroUrl(const std::string& name) {
     return std::string("macro:///") + libraryName + "." + moduleName + "." + name;
 }
 
-void WordProcessor::prepareEditProfile(const OfficeProfile& profile) {
-    const fs::path marker = fs::path(profile.folder()) / "velkora-prepared";
-    std::error_code ec;
-    if (fs::exists(marker, ec) || !available())
-        return;
-    const std::string library = writeMacroLibrary(profile.folder() + ".macros");
-    Instance instance(profile, profile.pipeName());
-    instance.session->linkLibrary(libraryName, fileUrl(library));
-    instance.session->setSetting("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", false);
-    instance.stop();
-    std::ofstream(marker) << "prepared\n";
+std::vector<std::string> WordProcessor::profileArguments(const OfficeProfile& profile) {
+    std::vector<std::string> arguments{installationArgument(profile)};
+    const fs::path layer = fs::path(profile.folder()).parent_path() / "pinned";
+    writeText(layer / "data" / "org" / "openoffice" / "Office" / "Common.xcu", pinnedSettings);
+    const std::string layers = configurationLayers(fileUrl(layer.string()));
+    if (!layers.empty())
+        arguments.push_back("-env:CONFIGURATION_LAYERS=" + layers);
+    return arguments;
 }
 
-std::string WordProcessor::writeMacroLibrary(const std::string& folder) {
-    initMacroResources();
-    QFile source(QStringLiteral(":/macros/Velkora/Macros.bas"));
-    if (!source.open(QIODevice::ReadOnly))
-        throw OleException("The macro library is missing from the program");
-    const std::string basic = source.readAll().toStdString();
+void WordProcessor::prepareEditProfile(const OfficeProfile& profile) {
+    if (!available())
+        return;
+    const std::string library = libraryUrl();
+    const std::string stamp =
+        "library " + library + " " + libraryStamp(ProgramFiles::macroLibraryFolder()) + "\n";
+    const fs::path marker = fs::path(profile.folder()) / "velkora-prepared";
+    if (readText(marker) == stamp)
+        return;
+    Instance office(profile);
+    office.connect(profile.pipeName(), library);
+    auto settled = office.thread.run(
+        [session = office.session] {
+            session->setSetting("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", false);
+            session->terminate();
+        },
+        limits().start);
+    if (settled != OfficeThread::Outcome::done)
+        throw OleException("The word processor did not prepare its profile within " +
+                           seconds(limits().start));
+    waitPainted([&] { return office.ended(); }, std::chrono::steady_clock::now() + limits().quit);
+    writeText(marker, stamp);
+}
 
-    const fs::path library = fs::absolute(fs::path(folder) / libraryName);
-    std::error_code ec;
-    fs::create_directories(library, ec);
-    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    writeReadOnly(library / "script.xlb",
-                  header +
-                      "<!DOCTYPE library:library PUBLIC \"-//OpenOffice.org//DTD OfficeDocument "
-                      "1.0//EN\" \"library.dtd\">\n"
-                      "<library:library xmlns:library=\"http://openoffice.org/2000/library\" "
-                      "library:name=\"" +
-                      std::string(libraryName) +
-                      "\" library:readonly=\"true\" library:passwordprotected=\"false\">\n"
-                      " <library:element library:name=\"" +
-                      moduleName + "\"/>\n</library:library>\n");
-    writeReadOnly(library / (std::string(moduleName) + ".xba"),
-                  header +
-                      "<!DOCTYPE script:module PUBLIC \"-//OpenOffice.org//DTD OfficeDocument "
-                      "1.0//EN\" \"module.dtd\">\n"
-                      "<script:module xmlns:script=\"http://openoffice.org/2000/script\" "
-                      "script:name=\"" +
-                      moduleName + "\" script:language=\"StarBasic\">" + xmlEscaped(basic) +
-                      "</script:module>\n");
-    return library.string();
+void WordProcessor::endOrphans(const std::string& base) {
+    for (const char* role : {"automation", "edit"})
+        OfficeProfile::forEachFreeSlot(role, base, [](const std::string& url, const std::string&) {
+            endProcessesWith("-env:UserInstallation=" + url);
+        });
 }
 
 std::vector<qint64> WordProcessor::officeProcesses(const std::string& pipeName) {
-    const std::string accept = acceptArgument(pipeName);
-    std::vector<qint64> pids;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit))
-            continue;
-        const qint64 pid = std::stoll(name);
-        const std::vector<std::string> arguments = commandLine(pid);
-        if (std::find(arguments.begin(), arguments.end(), accept) != arguments.end())
-            pids.push_back(pid);
-    }
-    return pids;
+    return processesWith(acceptArgument(pipeName));
 }

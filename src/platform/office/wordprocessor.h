@@ -1,22 +1,37 @@
 #pragma once
 // The word processor as the program drives it: one private headless office
 // started on first need with the program's own profile and pipe, the
-// program's macro library linked read-only into that profile, documents
-// opened read-only with their own macros switched off, the program's macros
-// called by name with up to 16 texts, the office ended on quit. The object
-// owns the office process and the connection: when it goes, so does the
-// office. Office failures arrive as OleException.
+// program's macro library (as the installation ships it) linked read-only
+// into that profile, documents opened read-only with their own macros
+// switched off, the program's macros called by name with up to 16 texts,
+// the office ended on quit. The object owns the office process and the
+// connection: when it goes, so does the office.
+//
+// Every call has a limit. The window thread waits for it with the windows
+// painted; a call that overruns ends the office (its whole process group)
+// and fails. So does a call whose connection the office dropped: the office
+// is ended and the object no longer runs; the next object starts a fresh
+// one. Office failures arrive as OleException.
 
 #include "platform/office/officeprofile.h"
 
-#include <QProcess>
+#include <QtGlobal>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class UnoSession;
+// How long the program waits for the office, program-wide.
+struct OfficeLimits {
+    std::chrono::milliseconds start{std::chrono::seconds(60)}; // started and answering
+    std::chrono::milliseconds load{std::chrono::seconds(30)};  // a document opened
+    std::chrono::milliseconds macro{std::chrono::seconds(30)}; // a macro run
+    std::chrono::milliseconds close{std::chrono::seconds(10)}; // a document closed
+    // Asked to end, the office has this long before it is ended by force.
+    std::chrono::milliseconds quit{std::chrono::seconds(3)};
+};
 
 class WordProcessor {
 public:
@@ -28,11 +43,15 @@ public:
     // the office is installed.
     static bool available();
 
-    // Starts the office on the first free slot of role below homeFolder
-    // ("" = the program's home folder) and connects. An office that a
-    // previous program left running on that slot is ended first.
-    explicit WordProcessor(const std::string& role = "automation",
-                           const std::string& homeFolder = {});
+    static OfficeLimits& limits();
+
+    // The office's start program.
+    static std::string program();
+
+    // Starts the office on the first free slot of role (base: see
+    // OfficeProfile) and connects. An office that a previous program left
+    // running on that slot is ended first.
+    explicit WordProcessor(const std::string& role = "automation", const std::string& base = {});
     ~WordProcessor();
     WordProcessor(const WordProcessor&) = delete;
     WordProcessor& operator=(const WordProcessor&) = delete;
@@ -50,26 +69,33 @@ public:
     std::optional<bool> runMacro(const std::string& name,
                                  const std::vector<std::string>& arguments);
     void closeDocument();
-    // Ends the office and waits until its processes are gone.
+    // Asks the office to end and ends it by force when it does not within
+    // its limit (at once when it is stopped); returns when it is gone.
     void quit();
 
     bool running() const;
     const OfficeProfile& profile() const { return profile_; }
-    // The office's process (the session leader of its processes), 0 after quit.
+    // The office's process (the leader of its process group), 0 when it is
+    // not running.
     qint64 processId() const;
 
     // The URL that runs the program's macro name when the office starts
     // with it on its command line; "" for anything but a plain name.
     static std::string startMacroUrl(const std::string& name);
 
+    // The arguments every office of the program gets for profile: the
+    // profile itself and the settings the program pins (document macros
+    // never run, whatever the profile says).
+    static std::vector<std::string> profileArguments(const OfficeProfile& profile);
+
     // Makes profile ready for editing in a window of its own: the program's
-    // macro library linked and the start-up tips switched off. Done once
-    // per profile folder, through a short headless run.
+    // macro library linked and the start-up tips switched off. Done through
+    // a short headless run, again whenever the shipped library changed.
     static void prepareEditProfile(const OfficeProfile& profile);
 
-    // Writes the program's macro library into folder/<libraryName>; returns
-    // that folder.
-    static std::string writeMacroLibrary(const std::string& folder);
+    // Ends every office (automation or edit) of a slot below base that no
+    // running program holds: what killed programs left behind.
+    static void endOrphans(const std::string& base = {});
 
     // The office processes listening on pipeName (the office and its
     // launcher).
@@ -77,7 +103,10 @@ public:
 
 private:
     struct Instance;
-    UnoSession& session();
+    template <class Result, class Call>
+    Result limited(const std::string& what, std::chrono::milliseconds limit, Call call);
+    // Ends the office at once; the object no longer runs.
+    void end();
 
     OfficeProfile profile_;
     std::unique_ptr<Instance> instance_;

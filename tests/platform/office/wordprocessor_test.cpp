@@ -1,13 +1,17 @@
 // The word processor against the real office, headless: the program's macros
 // run by name on documents opened read-only, leave their mark in the open
 // document and answer True; anything else is refused; the document's own
-// macros never run; one office is started and reused; quitting ends it, and
-// a program killed with its office running does not stand in the way of
-// the next one.
+// macros never run, whatever the profile says; one office is started and
+// reused; quitting ends it; a call fails within its limit when the office is
+// stopped, and at once when it is killed; offices of killed programs are
+// ended by the next program; every user keeps offices in folders of their
+// own.
 
 #include "platform/exceptions.h"
 #include "platform/office/wordprocessor.h"
+#include "platform/programfiles.h"
 #include "support/dialoganswerer.h"
+#include "support/officelimits.h"
 #include "support/officeprobe.h"
 #include "support/testdocuments.h"
 #include "support/widgetsenvironment.h"
@@ -24,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -32,6 +37,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const char* const childHomeVariable = "VELKORA_OFFICE_CHILD_HOME";
+const char* const childFileVariable = "VELKORA_OFFICE_CHILD_FILE";
 
 const char* const allMacros[] = {
     "DocPending",   "PendingReview",  "PendingSchedule", "HandlePurchase",     "HandleInvoice",
@@ -89,8 +95,8 @@ protected:
             fs::remove_all(folder, ec);
     }
 
-    std::string templateCopy(const std::string& name) {
-        const fs::path target = folder / (name + ".odt");
+    std::string templateCopy(const std::string& name, const std::string& as = {}) {
+        const fs::path target = folder / (as.empty() ? name + ".odt" : as);
         fs::copy_file(fs::path(VELKORA_BINARY_DIR) / "templates" / (name + ".odt"), target);
         return target.string();
     }
@@ -112,6 +118,29 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
         std::this_thread::sleep_for(20ms);
     }
     return true;
+}
+
+// Signals every process of the office's group.
+void signalOffice(const WordProcessor& office, int signal) {
+    ASSERT_GT(office.processId(), 0);
+    ::kill(-static_cast<pid_t>(office.processId()), signal);
+}
+
+// This test program again, running the test filter with the environment
+// added; its output goes to this one's.
+std::unique_ptr<QProcess> startChild(const std::string& filter,
+                                     const std::vector<std::pair<std::string, std::string>>& env) {
+    auto child = std::make_unique<QProcess>();
+    child->setProgram(QString::fromLocal8Bit(fs::read_symlink("/proc/self/exe").c_str()));
+    child->setArguments({QString::fromStdString("--gtest_filter=" + filter)});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : env)
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    child->setProcessEnvironment(environment);
+    child->setProcessChannelMode(QProcess::ForwardedChannels);
+    child->start();
+    return child;
 }
 
 TEST_F(WordProcessorTest, StartsOnceAndReusesTheRunningOffice) {
@@ -250,6 +279,48 @@ TEST_F(WordProcessorTest, TheDocumentsOwnMacrosNeverRun) {
     EXPECT_FALSE(fs::exists(marker)) << "the document's own macro ran";
 }
 
+TEST_F(WordProcessorTest, DocumentMacrosStayOffWhateverTheProfileSays) {
+    const std::string marker = (folder / "marker").string();
+    const std::string file = (folder / "own.odt").string();
+    ASSERT_TRUE(TestDocuments::writeDocumentWithOpenMacro(file, marker, {"text"}));
+    OfficeProbe probe(SharedOffice::get().profile().pipeName());
+
+    EXPECT_EQ(probe.setMacroSecurityLevel(0), 3) << "a user cannot lower it";
+    probe.openAsTheSettingsSay(file);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(fs::exists(marker)) << "the document's macro ran as the settings allowed";
+
+    // The control: the same document in an office without the program's
+    // settings, its security lowered the same way, runs its macro.
+    const fs::path profile = folder / "plain";
+    const std::string pipe = "velkora-test-plain-" + std::to_string(::getpid());
+    QProcess plain;
+    plain.setProgram(QString::fromStdString(WordProcessor::program()));
+    plain.setArguments(
+        {QString::fromStdString("-env:UserInstallation=" + fileUrl(profile)),
+         QString::fromStdString("--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"),
+         "--headless", "--invisible", "--norestore", "--nologo", "--nodefault"});
+    plain.setProcessChannelMode(QProcess::ForwardedChannels);
+    plain.setChildProcessModifier([] { ::setsid(); });
+    plain.start();
+    ASSERT_TRUE(plain.waitForStarted());
+    {
+        std::unique_ptr<OfficeProbe> other;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                other = std::make_unique<OfficeProbe>(pipe);
+                return other->connected();
+            },
+            120s));
+        EXPECT_EQ(other->setMacroSecurityLevel(0), 0);
+        other->openAsTheSettingsSay(file);
+    }
+    EXPECT_TRUE(waitFor([&] { return fs::exists(marker); }, 10s))
+        << "the control office did not run the document's macro";
+    ::kill(-static_cast<pid_t>(plain.processId()), SIGKILL);
+    plain.waitForFinished();
+}
+
 TEST_F(WordProcessorTest, TheObjectModelNamesReachTheirCalls) {
     const std::string file = templateCopy("letter");
     WordProcessor& office = SharedOffice::get();
@@ -294,6 +365,97 @@ TEST_F(WordProcessorTest, QuitEndsTheOffice) {
     EXPECT_EQ(office.processId(), 0);
     EXPECT_TRUE(WordProcessor::officeProcesses(pipe).empty());
     SharedOffice::reset();
+}
+
+TEST_F(WordProcessorTest, AKilledOfficeFailsTheCallAtOnceAndTheNextOfficeIsFresh) {
+    const std::string file = templateCopy("letter");
+    WordProcessor& office = SharedOffice::get();
+    const qint64 killed = office.processId();
+    const std::string pipe = office.profile().pipeName();
+    office.openDocument(file);
+    // Holds the office still so that the macro call is surely under way
+    // when it is killed.
+    signalOffice(office, SIGSTOP);
+    std::chrono::steady_clock::time_point killedAt;
+    std::thread killer([&] {
+        std::this_thread::sleep_for(500ms);
+        killedAt = std::chrono::steady_clock::now();
+        ::kill(-static_cast<pid_t>(killed), SIGKILL);
+    });
+    try {
+        office.runMacro("HandleActive", {"x"});
+        ADD_FAILURE() << "the call came back from a killed office";
+    } catch (const OleException& e) {
+        EXPECT_NE(e.message().find("connection to the word processor was lost"), std::string::npos)
+            << e.message();
+    }
+    const auto failedAt = std::chrono::steady_clock::now();
+    killer.join();
+    const double seconds = std::chrono::duration<double>(failedAt - killedAt).count();
+    std::printf("[ timing ] office killed during a macro call: the call failed %.3f s later\n",
+                seconds);
+    RecordProperty("kill_to_error_seconds", std::to_string(seconds));
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_FALSE(office.running());
+    EXPECT_TRUE(WordProcessor::officeProcesses(pipe).empty());
+
+    WordProcessor& fresh = SharedOffice::get();
+    EXPECT_NE(fresh.processId(), killed);
+    fresh.openDocument(file);
+    EXPECT_EQ(fresh.runMacro("HandleActive", {"again"}), true);
+    fresh.closeDocument();
+}
+
+TEST_F(WordProcessorTest, AStoppedOfficeFailsTheCallWithinItsLimitAndQuitsAtOnce) {
+    const std::string file = templateCopy("letter");
+    const ShortOfficeLimits limits(2s);
+    struct Stop {
+        const char* call;
+        std::function<void(WordProcessor&)> run;
+        const char* message;
+    };
+    const Stop stops[] = {
+        {"open", [&](WordProcessor& o) { o.openDocument(file); },
+         "The word processor did not open the document within 2 seconds and was ended"},
+        {"macro", [](WordProcessor& o) { o.runMacro("HandleActive", {}); },
+         "The word processor did not finish the macro HandleActive within 2 seconds and was "
+         "ended"},
+        {"close", [](WordProcessor& o) { o.closeDocument(); },
+         "The word processor did not close the document within 2 seconds and was ended"},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.call);
+        WordProcessor& office = SharedOffice::get();
+        const std::string pipe = office.profile().pipeName();
+        if (std::string(stop.call) != "open")
+            office.openDocument(file);
+        signalOffice(office, SIGSTOP);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            stop.run(office);
+            ADD_FAILURE() << "a stopped office answered";
+        } catch (const OleException& e) {
+            EXPECT_EQ(e.message(), stop.message);
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("[ timing ] %s call on a stopped office failed after %.3f s (limit 2 s)\n",
+                    stop.call, seconds);
+        EXPECT_GE(seconds, 2.0);
+        EXPECT_LT(seconds, 4.0);
+        EXPECT_FALSE(office.running());
+        EXPECT_TRUE(WordProcessor::officeProcesses(pipe).empty()) << "the office was ended";
+    }
+
+    // Quitting a stopped office does not wait for it.
+    WordProcessor& office = SharedOffice::get();
+    const std::string pipe = office.profile().pipeName();
+    signalOffice(office, SIGSTOP);
+    const double quitting = secondsOf([] { SharedOffice::reset(); });
+    std::printf("[ timing ] quitting with a stopped office took %.3f s\n", quitting);
+    RecordProperty("stopped_quit_seconds", std::to_string(quitting));
+    EXPECT_LT(quitting, 1.0);
+    EXPECT_TRUE(WordProcessor::officeProcesses(pipe).empty());
 }
 
 // Plays the program that is killed: starts its office, says so, and waits.
@@ -345,6 +507,151 @@ TEST_F(WordProcessorTest, AProgramKilledWithItsOfficeRunningLeavesNoObstacle) {
                 << "the orphan " << pid << " still runs";
     }
     EXPECT_TRUE(WordProcessor::officeProcesses(pipe).empty());
+}
+
+// Plays a program killed while it ran both offices: the automation office
+// and an edit office (a headless one on the edit profile stands in for the
+// office window).
+TEST(OfficeChild, LeavesBothOfficesAndWaitsToBeKilled) {
+    const char* home = std::getenv(childHomeVariable);
+    if (!home)
+        GTEST_SKIP() << "runs only as the killed program of the orphan test";
+    WordProcessor office("automation", home);
+    OfficeProfile edit("edit", home);
+    const std::string editPipe = edit.pipeName();
+    QStringList arguments;
+    for (const std::string& argument : WordProcessor::profileArguments(edit))
+        arguments << QString::fromStdString(argument);
+    arguments << "--headless"
+              << "--invisible"
+              << "--norestore"
+              << "--nologo"
+              << "--nodefault"
+              << QString::fromStdString("--accept=pipe,name=" + editPipe +
+                                        ";urp;StarOffice.ComponentContext");
+    ASSERT_TRUE(
+        QProcess::startDetached(QString::fromStdString(WordProcessor::program()), arguments));
+    ASSERT_TRUE(waitFor([&] { return !WordProcessor::officeProcesses(editPipe).empty(); }, 60s));
+    std::ofstream(fs::path(home) / "ready")
+        << office.profile().pipeName() << " " << editPipe << "\n";
+    std::this_thread::sleep_for(300s);
+}
+
+TEST_F(WordProcessorTest, AnyProgramsStartEndsTheOfficesKilledProgramsLeft) {
+    const fs::path home = folder / "home";
+    fs::create_directories(home);
+    auto child = startChild("OfficeChild.LeavesBothOfficesAndWaitsToBeKilled",
+                            {{childHomeVariable, home.string()}});
+    ASSERT_TRUE(child->waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return fs::exists(home / "ready"); }, 180s));
+    std::string automationPipe, editPipe;
+    std::ifstream(home / "ready") >> automationPipe >> editPipe;
+    // Another program runs its own office beside it, on the next slot.
+    WordProcessor running("automation", home.string());
+    EXPECT_EQ(running.profile().slot(), 1);
+    ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
+    ASSERT_TRUE(child->waitForFinished(10000));
+    ASSERT_FALSE(WordProcessor::officeProcesses(automationPipe).empty());
+    ASSERT_FALSE(WordProcessor::officeProcesses(editPipe).empty());
+
+    const double seconds = secondsOf([&] { WordProcessor::endOrphans(home.string()); });
+
+    std::printf("[ timing ] ending the offices of a killed program took %.3f s\n", seconds);
+    EXPECT_TRUE(WordProcessor::officeProcesses(automationPipe).empty());
+    EXPECT_TRUE(WordProcessor::officeProcesses(editPipe).empty());
+    ASSERT_TRUE(running.running()) << "the office of a running program is left alone";
+    const std::string file = templateCopy("letter");
+    running.openDocument(file);
+    EXPECT_EQ(running.runMacro("HandleEnding", {}), true);
+    running.closeDocument();
+}
+
+// Plays one program of one user: runs a macro in an office of its own
+// folders, says where, and ends.
+TEST(OfficeChild, RunsAMacroInTheUsersOwnFolders) {
+    const char* file = std::getenv(childFileVariable);
+    if (!file)
+        GTEST_SKIP() << "runs only as a program of the per-user test";
+    WordProcessor office;
+    // Both programs of a user run at the same time.
+    std::this_thread::sleep_for(2s);
+    office.openDocument(file);
+    const std::optional<bool> result = office.runMacro("CreatedDocument", {"mine"});
+    office.closeDocument();
+    std::ofstream(std::string(file) + ".result") << office.profile().slot() << "\n"
+                                                 << office.profile().folder() << "\n"
+                                                 << (result == true ? "true" : "false") << "\n";
+}
+
+TEST_F(WordProcessorTest, EveryUserKeepsOfficesInFoldersOfTheirOwn) {
+    const fs::path program = folder / "program";
+    fs::create_directories(program);
+    struct Program {
+        std::string user;
+        std::string file;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Program> programs;
+    for (const char* user : {"anna", "anna", "bert"}) {
+        const fs::path home = folder / user;
+        fs::create_directories(home);
+        Program p{user, templateCopy("letter", user + std::to_string(programs.size()) + ".odt"),
+                  nullptr};
+        p.process = startChild("OfficeChild.RunsAMacroInTheUsersOwnFolders",
+                               {{childFileVariable, p.file},
+                                {"HOME", home.string()},
+                                {"XDG_STATE_HOME", (home / "state").string()},
+                                {"XDG_CACHE_HOME", (home / "cache").string()},
+                                {"VELKORA_HOME", program.string()}});
+        programs.push_back(std::move(p));
+    }
+    std::set<std::string> profiles;
+    for (Program& p : programs) {
+        SCOPED_TRACE(p.file);
+        ASSERT_TRUE(p.process->waitForFinished(240000));
+        EXPECT_EQ(p.process->exitCode(), 0);
+        std::ifstream result(p.file + ".result");
+        std::string slot, profile, answer;
+        std::getline(result, slot);
+        std::getline(result, profile);
+        std::getline(result, answer);
+        EXPECT_EQ(answer, "true");
+        EXPECT_EQ(profile,
+                  (folder / p.user / "cache/velkora/office" / ("automation" + slot)).string());
+        profiles.insert(profile);
+    }
+    EXPECT_EQ(profiles.size(), 3u) << "two slots for the user with two programs";
+    for (const char* user : {"anna", "bert"}) {
+        const fs::path state = folder / user / "state/velkora";
+        EXPECT_TRUE(fs::exists(state / "office/automation0.lock"));
+        struct stat st {};
+        ::stat(state.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << "the user's alone";
+    }
+    EXPECT_TRUE(fs::exists(folder / "anna/state/velkora/office/automation1.lock"));
+    EXPECT_FALSE(fs::exists(program / "office")) << "nothing in the program's folder";
+}
+
+TEST_F(WordProcessorTest, TheEditProfileFollowsTheShippedLibrary) {
+    const fs::path base = folder / "home";
+    OfficeProfile edit("edit", base.string());
+    const fs::path marker = fs::path(edit.folder()) / "velkora-prepared";
+    const double first = secondsOf([&] { WordProcessor::prepareEditProfile(edit); });
+    const std::string links = readFile(edit.folder() + "/user/basic/script.xlc");
+    EXPECT_NE(links.find(fileUrl(ProgramFiles::macroLibraryFolder())), std::string::npos) << links;
+    const std::string stamp = readFile(marker.string());
+    ASSERT_FALSE(stamp.empty());
+
+    const double unchanged = secondsOf([&] { WordProcessor::prepareEditProfile(edit); });
+    EXPECT_LT(unchanged, 0.5) << "nothing to do while the library is the same";
+
+    // A profile prepared for another library (an older program) is prepared again.
+    std::ofstream(marker) << "library file:///elsewhere/Velkora 0000000000000000\n";
+    const double again = secondsOf([&] { WordProcessor::prepareEditProfile(edit); });
+    EXPECT_EQ(readFile(marker.string()), stamp);
+    std::printf("[ timing ] edit profile prepared in %.2f s, checked in %.3f s, again in %.2f s\n",
+                first, unchanged, again);
+    EXPECT_TRUE(WordProcessor::officeProcesses(edit.pipeName()).empty());
 }
 
 } // namespace
