@@ -19,6 +19,7 @@
 #include "worklists/fcreated.h"
 #include "worklists/fentries.h"
 #include "worklists/fpending.h"
+#include "worklists/fschedule.h"
 
 #include <csignal>
 
@@ -68,6 +69,13 @@ int main(int argc, char* argv[]) {
         startupWindow("Fcodes1", Fcodes1),
         startupWindow("Fentries1", Fentries1),
         startupWindow("Fcreated1", Fcreated1),
+        // The planner's "&Schedule..." waits for the wizard.
+        {"Fschedule1",
+         [] {
+             auto window = startupWindow("Fschedule1", Fschedule1).create();
+             Fmain1->scheduleWindowCreated();
+             return window;
+         }},
     };
 
     return runStartup(planner, windows, [] { runMainWindow(*Fmain1); });

@@ -42,9 +42,18 @@ public:
     // The planner's Archive command: the persons page, at the remembered
     // person when the setting asks for it.
     virtual void archive1Click() = 0;
+    // The planner's "&Pending..." command: the pending-documents window on
+    // its active page with locateDocId (which receives the document picked
+    // there), committed afterwards unless aborted. Returns its modal result.
+    virtual int pending1Click() = 0;
     // Creates entries of the appointment locateAppId on the plan's selected
     // cells (the scheduling wizard is the sender).
     virtual void entriesNew1Click(QObject* sender) = 0;
+    // The number of the plan's selected cells.
+    virtual int selectedCount() const = 0;
+    // The grid's cursor, also while it rests: the help cursor while cells
+    // are to be chosen for the scheduling wizard, else the arrow.
+    virtual void setGridHelpCursor(bool help) = 0;
 
     // Re-reads and redraws the plan.
     virtual void refreshPlan() = 0;

@@ -53,6 +53,8 @@ QCursor screenCursor(TCursor cursor) {
         return QCursor(Qt::WaitCursor);
     case crNo:
         return QCursor(Qt::ForbiddenCursor);
+    case crHelp:
+        return QCursor(Qt::WhatsThisCursor);
     case crHandPoint:
         return QCursor(Qt::PointingHandCursor);
     case crSizeAll:

@@ -14,6 +14,7 @@ enum TCursor : int {
     crSizeWE = -9,
     crHourGlass = -11,
     crNo = -18,
+    crHelp = -20,
     crHandPoint = -21,
     crSizeAll = -22,
     // Registered by the grid.

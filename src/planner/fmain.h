@@ -106,9 +106,12 @@ public:
     void options1Click();
     void codes1Click();
     // The pending-documents window (plannerworklists.cpp): opened from
-    // "&Pending...", which is enabled once the window exists with a list to show.
-    void pending1Click();
+    // "&Pending...", which is enabled once the window exists with a list to
+    // show. Returns the window's modal result.
+    int pending1Click();
     void pendingWindowCreated();
+    // "&Schedule..." is enabled once the scheduling wizard exists.
+    void scheduleWindowCreated();
     // The appointment lists and the recently created items (plannerlists.cpp).
     void currentEntries1Click();
     void currentCreated1Click();

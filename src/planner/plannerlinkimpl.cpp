@@ -35,8 +35,20 @@ void PlannerLinkImpl::archive1Click() {
     planner_.archive1Click();
 }
 
+int PlannerLinkImpl::pending1Click() {
+    return planner_.pending1Click();
+}
+
 void PlannerLinkImpl::entriesNew1Click(QObject* sender) {
     planner_.entriesNew1Click(sender);
+}
+
+int PlannerLinkImpl::selectedCount() const {
+    return planner_.cells().selection.count();
+}
+
+void PlannerLinkImpl::setGridHelpCursor(bool help) {
+    planner_.RowGrid->SetCursor(help ? crHelp : crArrow);
 }
 
 void PlannerLinkImpl::refreshPlan() {

@@ -19,7 +19,10 @@ public:
     bool& scheduleFilter() override;
     int view_archive(ArchivePage page) override;
     void archive1Click() override;
+    int pending1Click() override;
     void entriesNew1Click(QObject* sender) override;
+    int selectedCount() const override;
+    void setGridHelpCursor(bool help) override;
     void refreshPlan() override;
     void selectEntries(const std::string& appId) override;
     TDateTime currentDate() const override;

@@ -1,5 +1,6 @@
 // The planner's side of the work lists: opening the pending-documents
-// window from the "&Current" menu and committing what it changed.
+// window from the "&Current" menu and committing what it changed, and the
+// scheduling wizard's command.
 
 #include "planner/fmain.h"
 
@@ -14,9 +15,13 @@ void TFmain1::pendingWindowCreated() {
     connect(pending1, &QAction::triggered, this, [this] { guarded([this] { pending1Click(); }); });
 }
 
-void TFmain1::pending1Click() {
-    if (!Fpending1)
-        return;
+void TFmain1::scheduleWindowCreated() {
+    schedule1->setEnabled(findForm("Fschedule1") != nullptr);
+}
+
+int TFmain1::pending1Click() {
+    if (!Fpending1 || RowGrid->DragState() != dsIdle)
+        return mrNone;
     auto* active = qobject_cast<TTabSheet*>(Fpending1->RowControl->currentWidget());
     int result = mrNone;
     pendingOpen = true;
@@ -29,8 +34,9 @@ void TFmain1::pending1Click() {
     pendingOpen = false;
     // Unless aborted, what the window changed is committed at once.
     if (result == mrAbort)
-        return;
+        return result;
     if (Fpending1->isChanged())
         setChanged(true);
     commit();
+    return result;
 }

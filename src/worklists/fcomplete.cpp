@@ -1,5 +1,6 @@
 #include "worklists/fcomplete.h"
 
+#include "app/dialogkeys.h"
 #include "controls/calendarpopup.h"
 #include "controls/fixedcheckbox.h"
 
@@ -20,50 +21,13 @@
 
 TFcomplete1* Fcomplete1 = nullptr;
 
-namespace {
-
-// The key that clicks a button: the second character of its caption ("&OK" gives O).
-QChar accelerator(const QPushButton* button) {
-    const QString caption = button->text();
-    return caption.size() > 1 ? caption.at(1).toUpper() : QChar();
-}
-
-bool isArrow(int key) {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-}
-
-} // namespace
-
-// The window base keeps arrow keys away from buttons and check boxes; this
-// dialog moves its focus with them, so it sees them first.
-class TFcomplete1::ArrowKeys : public QObject {
-public:
-    explicit ArrowKeys(TFcomplete1& dialog) : QObject(&dialog), dialog_(dialog) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
-            static_cast<QWidget*>(watched)->window() != &dialog_)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!isArrow(key->key()))
-            return false;
-        bool consumed = false;
-        dialog_.guarded([&] { consumed = dialog_.FormKeyDown(key); });
-        return consumed;
-    }
-
-private:
-    TFcomplete1& dialog_;
-};
-
 TFcomplete1::TFcomplete1(QWidget* owner) : TFbase1(owner) {
     setObjectName(QStringLiteral("Fcomplete1"));
     setWindowTitle(QStringLiteral("Completion"));
     setFixedDialogLook();
     buildLayout();
     connectHandlers();
-    qApp->installEventFilter(new ArrowKeys(*this));
+    new ArrowFocus(*this, [this](QKeyEvent* key) { return FormKeyDown(key); });
 }
 
 TFcomplete1::~TFcomplete1() {
@@ -220,12 +184,12 @@ bool TFcomplete1::pickerHasFocus() const {
 bool TFcomplete1::FormKeyPress(QKeyEvent* event) {
     const QString typed = event->text().toUpper();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (plain && typed.size() == 1 && typed.at(0) == accelerator(OkButton)) {
+    if (plain && typed.size() == 1 && typed.at(0) == captionKey(OkButton)) {
         OkButton->click();
         return true;
     }
     if (event->key() == Qt::Key_Escape ||
-        (plain && typed.size() == 1 && typed.at(0) == accelerator(CancelButton))) {
+        (plain && typed.size() == 1 && typed.at(0) == captionKey(CancelButton))) {
         CancelButtonClick();
         return true;
     }
@@ -239,37 +203,8 @@ bool TFcomplete1::FormKeyPress(QKeyEvent* event) {
 bool TFcomplete1::FormKeyDown(QKeyEvent* event) {
     if (pickerHasFocus())
         return false;
-    const std::array<QWidget*, 6> order{RepurchaseBox, ChargeUntilBox, ChargeDateBox,
-                                        DatePicker1,   OkButton,       CancelButton};
-    int step = 0;
-    switch (event->key()) {
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        step = 1;
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        step = -1;
-        break;
-    default:
-        return false;
-    }
-    const QWidget* focus = QApplication::focusWidget();
-    int at = -1;
-    for (int i = 0; i < static_cast<int>(order.size()); ++i)
-        if (focus == order[static_cast<std::size_t>(i)])
-            at = i;
-    const int count = static_cast<int>(order.size());
-    for (int tried = 1; tried <= count; ++tried) {
-        const int next = ((at < 0 ? (step > 0 ? -1 : 0) : at) + step * tried + count) % count;
-        QWidget* control = order[static_cast<std::size_t>(next)];
-        // Only a control that can take the focus gets it.
-        if (control->isEnabled() && control->isVisible()) {
-            control->setFocus(Qt::TabFocusReason);
-            break;
-        }
-    }
-    return true;
+    return moveFocusByArrow(event->key(), {RepurchaseBox, ChargeUntilBox, ChargeDateBox,
+                                           DatePicker1, OkButton, CancelButton});
 }
 
 bool TFcomplete1::DatePicker1KeyDown(QKeyEvent* event) {

@@ -63,7 +63,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class ArrowKeys;
     void buildLayout();
     void connectHandlers();
     bool pickerHasFocus() const;

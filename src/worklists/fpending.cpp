@@ -392,7 +392,9 @@ void TFpending1::recordMacroOutcome(TPendingPage& page) {
 // ---------------------------------------------------------------- documents and other windows
 
 void TFpending1::openDocument1Click() {
-    TPendingPage& page = currentPendingPage();
+    // The scheduling wizard's document is the schedule list's current row,
+    // whichever list the window shows.
+    TPendingPage& page = *Schedule;
     if (!commandDocument(page))
         return;
     page.Rows->readRow(true);

@@ -170,14 +170,8 @@ protected:
 
     // A second workstation's count of rows.
     int otherCount(const std::string& table, const std::string& where = {}) {
-        Query check;
-        QueryLink link(second(), check);
-        check.execSQL("select count(*) from " + table + (where.empty() ? "" : " where " + where),
-                      25);
-        const int n = check.next() ? std::stoi(check.asText(check.fieldByColumn(1))) : -1;
-        check.closeSQL();
-        second().commit();
-        return n;
+        return PlannerDatabaseTest::otherCount("select count(*) from " + table +
+                                               (where.empty() ? "" : " where " + where));
     }
 
     // A Monday-Friday schedule in half hours, 08:00-18:00, with four employees.
@@ -550,6 +544,10 @@ TEST_P(PlannerWindowTest, TheHelpPageIsShippedWithTheProgram) {
     const QByteArray html = page.readAll();
     EXPECT_TRUE(html.contains("<title>Velkora help</title>"));
     EXPECT_TRUE(html.contains("first start"));
+    // The windows the menus open are described too.
+    for (const char* section : {"<h2>The archive</h2>", "<h2>Work lists</h2>",
+                                "<h2>Scheduling an appointment</h2>", "Select entries"})
+        EXPECT_TRUE(html.contains(section)) << section;
 }
 
 TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {

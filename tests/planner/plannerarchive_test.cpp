@@ -89,14 +89,6 @@ protected:
         QTest::keyClicks(editor, name);
         QTest::keyClick(editor, Qt::Key_Return);
     }
-    int otherCount(const std::string& sql) {
-        Query check;
-        QueryLink link(second(), check);
-        check.execSQL(sql);
-        const int n = check.next() ? std::stoi(check.asText(check.fieldByColumn(1))) : -1;
-        second().commit();
-        return n;
-    }
 
     std::unique_ptr<TFdetails1> details;
     std::unique_ptr<TFarchive1> archive;

@@ -91,6 +91,17 @@ protected:
         check.closeSQL();
         return value;
     }
+    // The number a count statement gives on the second connection: what
+    // another workstation reads of the committed work.
+    int otherCount(const std::string& sql) {
+        Query check;
+        QueryLink link(second(), check);
+        check.execSQL(sql);
+        const int n = check.next() ? std::stoi(check.asText(check.fieldByColumn(1))) : -1;
+        check.closeSQL();
+        second().commit();
+        return n;
+    }
     int count(const std::string& table, const std::string& where = {}) {
         return std::stoi(
             scalar("select count(*) from " + table + (where.empty() ? "" : " where " + where)));

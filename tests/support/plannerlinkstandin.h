@@ -43,7 +43,10 @@ public:
         return archiveResult;
     }
     void archive1Click() override { ++archiveCommands; }
+    int pending1Click() override { return mrNone; }
     void entriesNew1Click(QObject*) override {}
+    int selectedCount() const override { return 0; }
+    void setGridHelpCursor(bool) override {}
     void refreshPlan() override {}
     void selectEntries(const std::string&) override {}
     TDateTime currentDate() const override { return date; }
