@@ -12,6 +12,7 @@
 #include "platform/printing.h"
 
 #include "benchtable.h"
+#include "besttime.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -27,22 +28,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 using BenchTable::createTable;
 
 const std::string selectAll =
     std::string("select ") + BenchTable::columns + " from bench order by ID";
-
-template <typename F> double bestOf(int runs, F&& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
 
 } // namespace
 
@@ -83,11 +72,11 @@ int main(int argc, char** argv) {
         "LASTNAME,ADDRESS,CITY,COLOR,MEMBER_ID,CHARGE,CREATED_DATE,HIDDEN,MEMOTEXT,ID");
     grid.SetMetaLabels("NAME,ADDRESS,CITY,COLOR,MEMBER,CHARGE,CREATED,HIDDEN,MEMO");
     grid.SetMetaRowId("ID");
-    grid.OnBeforeRefresh = [&](QObject*, Query*& rs, std::string&) {
+    grid.OnBeforeRefresh = [&](TDataRows&, Query*& rs, std::string&) {
         q.execSQL(selectAll, 25);
         rs = &q;
     };
-    grid.OnDataToCell = [](QObject*, int meta, std::string& data) {
+    grid.OnDataToCell = [](TDataRows&, int meta, std::string& data) {
         if (meta == 5 && !data.empty())
             data += "0";
     };

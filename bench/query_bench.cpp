@@ -8,6 +8,7 @@
 #include "data/query.h"
 
 #include "benchtable.h"
+#include "besttime.h"
 
 #include <QTemporaryDir>
 
@@ -20,8 +21,6 @@
 #include <string>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 using BenchTable::createTable;
 
@@ -63,16 +62,6 @@ std::size_t readThroughSqlite(const std::string& path, long& rows) {
     sqlite3_finalize(select);
     sqlite3_close(db);
     return total;
-}
-
-template <typename F> double bestOf(int runs, F&& read) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        read();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Velkora need.
+# Installs the Debian 12 packages that building, running, testing and packaging
+# Velkora need.
 # Runs apt-get as root, or through sudo; does nothing when everything is present.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
     postgresql clang-format
     poppler-utils fonts-dejavu-core xdg-utils xvfb xauth x11-utils
     libreoffice-writer libreoffice-dev
+    desktop-file-utils appstream file dpkg-dev
 )
 
 missing=()

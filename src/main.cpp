@@ -4,13 +4,21 @@
 
 #include "app/application.h"
 #include "app/fbase.h"
+#include "archive/farchive.h"
+#include "archive/fdetails.h"
 #include "data/connectionsetting.h"
 #include "planner/ffind.h"
 #include "planner/fmain.h"
 #include "planner/fprint.h"
 #include "planner/frange.h"
+#include "platform/endsignals.h"
+#include "platform/exceptions.h"
 #include "settings/fcodes.h"
 #include "settings/foptions.h"
+#include "worklists/fcomplete.h"
+#include "worklists/fcreated.h"
+#include "worklists/fentries.h"
+#include "worklists/fpending.h"
 
 #include <csignal>
 
@@ -28,11 +36,14 @@ template <class Window> StartupWindow startupWindow(const char* name, Window*& i
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // Writing to a pipe whose reader has gone (the word processor's, a
-    // program's) fails like any other write instead of ending the program.
+    // A write to an office that has gone must be an error the program reports,
+    // not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     VelkoraApplication app(argc, argv);
     TFbase1::startDocumentServices();
+    // The end of the session ends the program as a terminate answer does:
+    // the windows go, an open change is rolled back.
+    const EndSignals endSignals([](int) { Exceptions::terminateApplication(); });
     const std::string connection = ConnectionSetting::connectionString(argc, argv);
 
     const StartupWindow planner{"Fmain1", [&] { return std::make_unique<TFmain1>(connection); }};
@@ -40,9 +51,23 @@ int main(int argc, char* argv[]) {
     // Foptions1, Farchive1, Fdetails1, Frange1, Fprint1, Ffind1, Fpending1,
     // Fcomplete1, Fcodes1, Fentries1, Fcreated1, Fschedule1.
     const std::vector<StartupWindow> windows{
-        startupWindow("Foptions1", Foptions1), startupWindow("Frange1", Frange1),
-        startupWindow("Fprint1", Fprint1),     startupWindow("Ffind1", Ffind1),
+        startupWindow("Foptions1", Foptions1),
+        startupWindow("Farchive1", Farchive1),
+        startupWindow("Fdetails1", Fdetails1),
+        startupWindow("Frange1", Frange1),
+        startupWindow("Fprint1", Fprint1),
+        startupWindow("Ffind1", Ffind1),
+        // The planner's "&Pending..." waits for the window and its lists.
+        {"Fpending1",
+         [] {
+             auto window = startupWindow("Fpending1", Fpending1).create();
+             Fmain1->pendingWindowCreated();
+             return window;
+         }},
+        startupWindow("Fcomplete1", Fcomplete1),
         startupWindow("Fcodes1", Fcodes1),
+        startupWindow("Fentries1", Fentries1),
+        startupWindow("Fcreated1", Fcreated1),
     };
 
     return runStartup(planner, windows, [] { runMainWindow(*Fmain1); });

@@ -332,14 +332,14 @@ bool writeRecord(std::FILE* f, const ConfigRecord& record) {
            std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
 }
 
-// A missing global file is created from the default file installed beside
-// the program, or from the built-in defaults when there is none.
+// A missing global file is created from the default file the program ships,
+// or from the built-in defaults when there is none.
 void ensureGlobalFile() {
     const fs::path global = globalConfigPath();
     std::error_code ec;
     if (fs::exists(global, ec))
         return;
-    const fs::path installed = fs::path(ProgramFiles::executableFolder()) / "velkora.cfg";
+    const fs::path installed = ProgramFiles::shippedPath("velkora.cfg");
     if (installed != global && fs::file_size(installed, ec) >= L::size && !ec &&
         fs::copy_file(installed, global, ec))
         return;

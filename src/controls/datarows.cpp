@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -93,7 +94,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (grid_.OnMouseUp) {
             const QPoint at = mapTo(&grid_, event->position().toPoint());
-            grid_.OnMouseUp(&grid_, event->button(), event->modifiers(), at.x(), at.y());
+            grid_.OnMouseUp(grid_, event->button(), event->modifiers(), at.x(), at.y());
         }
     }
 
@@ -127,7 +128,7 @@ protected:
         if (grid_.OnMouseUp) {
             const QPoint at = viewport()->mapTo(&grid_, event->position().toPoint());
             guarded([&] {
-                grid_.OnMouseUp(&grid_, event->button(), event->modifiers(), at.x(), at.y());
+                grid_.OnMouseUp(grid_, event->button(), event->modifiers(), at.x(), at.y());
                 return true;
             });
         }
@@ -135,7 +136,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && grid_.OnDblClick)
             guarded([&] {
-                grid_.OnDblClick(&grid_);
+                grid_.OnDblClick(grid_);
                 return true;
             });
     }
@@ -288,6 +289,101 @@ std::optional<DataRowsCore::GridKey> gridKey(int key, Qt::KeyboardModifiers shif
 
 } // namespace
 
+// ---------------------------------------------------------------- edit masks
+
+EditMask EditMask::fromEditMask(const QString& editMask) {
+    EditMask result;
+    if (editMask.isEmpty())
+        return result;
+    // The fields: the mask, whether literals are stored, the blank character.
+    const QStringList fields = editMask.split(QLatin1Char(';'));
+    const QString maskPart = fields[0];
+    if (fields.size() >= 2)
+        result.storeLiterals = fields[1] != QLatin1String("0");
+    const QChar blank =
+        fields.size() >= 3 && !fields[2].isEmpty() ? fields[2].at(0) : QChar(QLatin1Char(' '));
+    QString qt;
+    for (qsizetype i = 0; i < maskPart.size(); ++i) {
+        const QChar c = maskPart[i];
+        auto literal = [&](QChar l) {
+            // A character Qt would read as a mask character is escaped.
+            if (QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}").contains(l))
+                qt += QLatin1Char('\\');
+            qt += l;
+            result.literals += l;
+        };
+        auto input = [&](char q) {
+            qt += QLatin1Char(q);
+            result.literals += QChar(0);
+        };
+        switch (c.unicode()) {
+        case '9':
+            input('0');
+            break;
+        case '0':
+            input('9');
+            break;
+        case 'a':
+            input('n');
+            break;
+        case 'A':
+            input('N');
+            break;
+        case 'l':
+            input('a');
+            break;
+        case 'L':
+            input('A');
+            break;
+        case 'c':
+            input('x');
+            break;
+        case 'C':
+            input('X');
+            break;
+        case '#':
+            input('#');
+            break;
+        case '>':
+            qt += QLatin1Char('>');
+            break;
+        case '<':
+            // "<>": the case as typed.
+            if (i + 1 < maskPart.size() && maskPart[i + 1] == QLatin1Char('>')) {
+                qt += QLatin1Char('!');
+                ++i;
+            } else {
+                qt += QLatin1Char('<');
+            }
+            break;
+        case '!':
+            break; // leading blanks trimmed: Qt keeps the text as typed
+        case '_':
+            literal(QLatin1Char(' '));
+            break;
+        case '\\':
+            if (i + 1 < maskPart.size())
+                literal(maskPart[++i]);
+            break;
+        default:
+            literal(c);
+            break;
+        }
+    }
+    result.inputMask = qt + QLatin1Char(';') + blank;
+    return result;
+}
+
+QString EditMask::stored(const QString& text) const {
+    if (storeLiterals || inputMask.isEmpty())
+        return text;
+    QString kept;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (i >= literals.size() || literals[i].isNull() || text[i] != literals[i])
+            kept += text[i];
+    return kept;
+}
+
 // ---------------------------------------------------------------- construction
 
 TDataRows::TDataRows(QWidget* parent) : QWidget(parent) {
@@ -328,7 +424,7 @@ TDataRows::TDataRows(QWidget* parent) : QWidget(parent) {
     editor_->installEventFilter(new EditorKeys(*this));
     connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
         // The cell follows the editor as the user types.
-        SetCells(editorCol_, editorRow_, text.toStdString());
+        SetCells(editorCol_, editorRow_, editorMask_.stored(text).toStdString());
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -359,7 +455,57 @@ void TDataRows::SetDefaultRowHeight(int height) {
 int TDataRows::ColWidths(int col) const {
     if (col < 0 || col >= ColCount() || col >= Labels.Count())
         return 0;
-    return col < static_cast<int>(widths_.size()) ? widths_[static_cast<std::size_t>(col)] : 64;
+    const int given =
+        col < static_cast<int>(widths_.size()) ? widths_[static_cast<std::size_t>(col)] : 64;
+    const int chars =
+        col < static_cast<int>(maxChars_.size()) ? maxChars_[static_cast<std::size_t>(col)] : 0;
+    return chars > 0 ? std::max(given, widthForChars(chars)) : given;
+}
+
+int TDataRows::widthForChars(int chars) const {
+    // A lower-case letter of ordinary width stands for every character; the
+    // cell's text keeps 2 pixels on either side and the grid line one more.
+    const QFontMetrics metrics(font());
+    return metrics.horizontalAdvance(QString(chars, QLatin1Char('n'))) + 5;
+}
+
+void TDataRows::SetColMaxChars(int col, int chars) {
+    if (col < 0)
+        return;
+    if (col >= static_cast<int>(maxChars_.size()))
+        maxChars_.resize(static_cast<std::size_t>(col) + 1, 0);
+    maxChars_[static_cast<std::size_t>(col)] = std::max(chars, 0);
+    applyColumnWidths();
+}
+
+void TDataRows::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The widths that follow the longest values follow the font.
+    if (event->type() == QEvent::FontChange)
+        applyColumnWidths();
+}
+
+void TDataRows::clearEvents() {
+    OnBeforeRefresh = nullptr;
+    OnAfterRefresh = nullptr;
+    OnBeforeReadRow = nullptr;
+    OnAfterReadRow = nullptr;
+    OnStoreRow = nullptr;
+    OnDataToCell = nullptr;
+    OnCellToData = nullptr;
+    OnSelectCell = nullptr;
+    OnDrawCell = nullptr;
+    OnDblClick = nullptr;
+    OnContextPopup = nullptr;
+    OnGetEditMask = nullptr;
+    OnKeyDown = nullptr;
+    OnMouseDown = nullptr;
+    OnMouseUp = nullptr;
+    OnExit = nullptr;
+    OnNewPage = nullptr;
+    OnPrintRow = nullptr;
+    OnPrintCell = nullptr;
+    OnEndDoc = nullptr;
 }
 
 void TDataRows::SetColWidths(int col, int width) {
@@ -418,7 +564,7 @@ int TDataRows::VisibleRowCount() const {
 void TDataRows::paintCell(QPainter& canvas, int col, int row, const QRect& rect,
                           TGridDrawState state) {
     if (OnDrawCell)
-        OnDrawCell(this, canvas, col, row, rect, state);
+        OnDrawCell(*this, canvas, col, row, rect, state);
     else
         DefaultDrawCell(canvas, col, row, rect, state);
 }
@@ -502,8 +648,9 @@ void TDataRows::showEditor() {
     editorRow_ = Row();
     QString mask;
     if (OnGetEditMask)
-        OnGetEditMask(this, editorCol_, editorRow_, mask);
-    editor_->setInputMask(mask);
+        OnGetEditMask(*this, editorCol_, editorRow_, mask);
+    editorMask_ = EditMask::fromEditMask(mask);
+    editor_->setInputMask(editorMask_.inputMask);
     // Set to "" and back, so that the text shows through the mask.
     const QString text = QString::fromStdString(Cells(editorCol_, editorRow_));
     editor_->setText(QString());
@@ -538,7 +685,7 @@ void TDataRows::showCaret() {
 
 bool TDataRows::KeyDown(int key, Qt::KeyboardModifiers shift) {
     if (OnKeyDown) {
-        OnKeyDown(this, key, shift);
+        OnKeyDown(*this, key, shift);
         if (key == 0)
             return true;
     }
@@ -557,7 +704,7 @@ bool TDataRows::KeyDown(int key, Qt::KeyboardModifiers shift) {
 bool TDataRows::editorKey(QKeyEvent* event) {
     int key = event->key();
     if (OnKeyDown) {
-        OnKeyDown(this, key, event->modifiers());
+        OnKeyDown(*this, key, event->modifiers());
         if (key == 0)
             return true;
     }
@@ -593,7 +740,7 @@ void TDataRows::mousePressed(QMouseEvent* event, QPoint pos) {
         if (event->button() == Qt::LeftButton && MouseToCell(pos, col, row) && row >= FixedRows())
             MoveCurrent(col, row, event->modifiers() & Qt::ShiftModifier);
         if (OnMouseDown)
-            OnMouseDown(this, event->button(), event->modifiers(), pos.x(), pos.y());
+            OnMouseDown(*this, event->button(), event->modifiers(), pos.x(), pos.y());
     } catch (...) {
         Exceptions::handleCurrentException(this);
     }
@@ -602,7 +749,7 @@ void TDataRows::mousePressed(QMouseEvent* event, QPoint pos) {
 void TDataRows::contextPopup(QPoint pos) {
     bool handled = false;
     if (OnContextPopup)
-        OnContextPopup(this, pos, handled);
+        OnContextPopup(*this, pos, handled);
     if (handled || !PopupMenu)
         return;
     QPoint at = pos;
@@ -635,7 +782,7 @@ void TDataRows::DoExit() {
     if (RowState() == rsEditing)
         storeRow();
     if (OnExit)
-        OnExit(this);
+        OnExit(*this);
 }
 
 // ---------------------------------------------------------------- printing
@@ -656,7 +803,7 @@ TRect TDataRows::NewPage() {
         throw Exception("DataRows::NewPage, no print document");
     TRect Rect{0, 0, job_->pageWidth(), job_->pageHeight()};
     if (OnNewPage)
-        OnNewPage(this, Rect);
+        OnNewPage(*this, Rect);
     return Rect;
 }
 
@@ -682,7 +829,7 @@ void TDataRows::printSelection(PrintJob& job, int copies) {
                 progress.setValue(copy * rows + row - top + 1);
             }
             if (OnEndDoc)
-                OnEndDoc(this, Rect);
+                OnEndDoc(*this, Rect);
             if (copy + 1 < copies)
                 job.newPage();
         }
@@ -702,17 +849,26 @@ void TDataRows::printRow(int row, TRect& Rect) {
         throw Exception("DataRows::PrintRow, no print document");
     if (OnPrintRow) {
         bool CanPrint = true;
-        OnPrintRow(this, row, Rect, CanPrint);
+        OnPrintRow(*this, row, Rect, CanPrint);
         if (!CanPrint)
             return;
     }
     // The row is measured first, so that a row that does not fit leaves
-    // nothing on the page it does not fit on.
+    // nothing on the page it does not fit on; the owner sees each printed
+    // cell once, when it is drawn.
     QPainter& canvas = job_->canvas();
     const int measured = layoutRow(row, Rect, job_->measureLike(canvas), false);
     if (measured <= Rect.Bottom) {
-        Rect.Top = layoutRow(row, Rect, canvas, true);
-        return;
+        QString line;
+        const int bottom = layoutRow(row, Rect, canvas, true, &line);
+        if (bottom <= Rect.Bottom) {
+            job_->textLine(line);
+            Rect.Top = bottom;
+            return;
+        }
+        // The owner made the row taller than it measured: it is erased.
+        canvas.fillRect(QRect(0, Rect.Top + 1, job_->pageWidth(), job_->pageHeight()),
+                        canvas.brush());
     }
     if (reprinting)
         return; // it does not fit on a fresh page either: dropped
@@ -723,7 +879,7 @@ void TDataRows::printRow(int row, TRect& Rect) {
     printRow(row, Rect);
 }
 
-int TDataRows::layoutRow(int row, const TRect& Rect, QPainter& canvas, bool draw) {
+int TDataRows::layoutRow(int row, const TRect& Rect, QPainter& canvas, bool draw, QString* line) {
     CanvasInUse inUse(printCanvas_, canvas);
     const bool textMode = job_->textMode();
     const int padding = printCellPadding_;
@@ -731,7 +887,6 @@ int TDataRows::layoutRow(int row, const TRect& Rect, QPainter& canvas, bool draw
     const int visible = std::min(Labels.Count(), ColCount());
     int x = Rect.Left;
     int rowBottom = Rect.Top;
-    QString line;
     for (int c = 0; c < visible; ++c) {
         QString text = QString::fromStdString(Cells(c, row));
         int w = 0;
@@ -747,8 +902,8 @@ int TDataRows::layoutRow(int row, const TRect& Rect, QPainter& canvas, bool draw
             font.setBold(true);
             canvas.setFont(font);
         }
-        if (OnPrintCell)
-            OnPrintCell(this, c, row, cell);
+        if (OnPrintCell && draw)
+            OnPrintCell(*this, c, row, cell);
         if (DefaultPrinting) {
             cell.Top = wrapText(text, canvas, cell);
             if (row == 0) {
@@ -759,14 +914,11 @@ int TDataRows::layoutRow(int row, const TRect& Rect, QPainter& canvas, bool draw
         }
         rowBottom = std::max(rowBottom, cell.Top);
         x += w;
-        line += text;
+        if (line)
+            *line += text;
     }
-    if (!draw)
+    if (!draw || textMode)
         return rowBottom;
-    if (textMode) {
-        job_->textLine(line);
-        return rowBottom;
-    }
     // Rule the row: the column edges, the right edge, its top and bottom.
     int edge = Rect.Left;
     for (int c = 0; c < visible; ++c) {

@@ -11,13 +11,14 @@
 //   grid->SetMetaData("CODE_NAME,APP_CHARGE,CODE_COLOR");
 //   grid->SetMetaLabels("CODE,CHARGE,COLOR");
 //   grid->SetMetaRowId("CODE_NAME");
-//   grid->OnBeforeRefresh = [&](QObject*, Query*& rs, std::string&) {
+//   grid->OnBeforeRefresh = [&](TDataRows&, Query*& rs, std::string&) {
 //       query.execSQL("select * from codes"); rs = &query; };
 //   grid->refresh("");
 
 #include "controls/datarowscore.h"
 #include "platform/trect.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +34,23 @@ class QTableView;
 enum TGridDrawStateFlag : int { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 using TGridDrawState = int;
 
+// An edit mask in the notation the lists give their columns: mask
+// characters (9 optional digit, 0 digit, a optional letter or digit, A letter
+// or digit, l / L letter, c / C any character, # digit or sign; > upper
+// case, < lower case, <> as typed, \ the next character as it stands), then
+// optionally ";0" (literals are not stored with the text) or ";1" (they are)
+// and ";" + the character shown for blank positions. ">aaaa;0;*" takes up
+// to four letters or digits in upper case with blanks shown as "*".
+struct EditMask {
+    QString inputMask;         // the same mask for QLineEdit::setInputMask ("" for none)
+    bool storeLiterals = true; // the stored text keeps the mask's literal characters
+    QString literals;          // per position of the text: the literal there, or '\0'
+
+    static EditMask fromEditMask(const QString& editMask);
+    // The editor's text as stored: without the literals unless they are stored.
+    QString stored(const QString& text) const;
+};
+
 namespace DataRowsParts {
 class Table;
 class Model;
@@ -44,21 +62,21 @@ class Delegate;
 class TDataRows : public QWidget, public DataRowsCore {
     Q_OBJECT
 public:
-    using TDrawCellEvent = std::function<void(TDataRows* Sender, QPainter& Canvas, int ACol,
+    using TDrawCellEvent = std::function<void(TDataRows& Sender, QPainter& Canvas, int ACol,
                                               int ARow, const QRect& Rect, TGridDrawState State)>;
-    using TNotifyEvent = std::function<void(TDataRows* Sender)>;
+    using TNotifyEvent = std::function<void(TDataRows& Sender)>;
     using TContextPopupEvent =
-        std::function<void(TDataRows* Sender, QPoint MousePos, bool& Handled)>;
+        std::function<void(TDataRows& Sender, QPoint MousePos, bool& Handled)>;
     using TGetEditEvent =
-        std::function<void(TDataRows* Sender, int ACol, int ARow, QString& Value)>;
-    using TKeyEvent = std::function<void(TDataRows* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
-    using TMouseEvent = std::function<void(TDataRows* Sender, Qt::MouseButton Button,
+        std::function<void(TDataRows& Sender, int ACol, int ARow, QString& Value)>;
+    using TKeyEvent = std::function<void(TDataRows& Sender, int& Key, Qt::KeyboardModifiers Shift)>;
+    using TMouseEvent = std::function<void(TDataRows& Sender, Qt::MouseButton Button,
                                            Qt::KeyboardModifiers Shift, int X, int Y)>;
-    using TPrintPageEvent = std::function<void(TDataRows* Sender, TRect& Rect)>;
+    using TPrintPageEvent = std::function<void(TDataRows& Sender, TRect& Rect)>;
     using TPrintRowEvent =
-        std::function<void(TDataRows* Sender, long ARow, TRect& Rect, bool& CanPrint)>;
+        std::function<void(TDataRows& Sender, long ARow, TRect& Rect, bool& CanPrint)>;
     using TPrintCellEvent =
-        std::function<void(TDataRows* Sender, long ACol, long ARow, TRect& Rect)>;
+        std::function<void(TDataRows& Sender, long ACol, long ARow, TRect& Rect)>;
 
     explicit TDataRows(QWidget* parent = nullptr);
     ~TDataRows() override;
@@ -67,7 +85,7 @@ public:
     TDrawCellEvent OnDrawCell;         // paints a cell instead of the default look
     TNotifyEvent OnDblClick;           // double click with the left button
     TContextPopupEvent OnContextPopup; // MousePos (-1, -1) when asked by the keyboard
-    TGetEditEvent OnGetEditMask;       // the input mask of the in-place editor
+    TGetEditEvent OnGetEditMask;       // the edit mask of the in-place editor (EditMask's notation)
     TKeyEvent OnKeyDown;     // every key of the grid and its editor first; Key 0 consumes it
     TMouseEvent OnMouseDown; // after the grid's own handling (left press selects)
     TMouseEvent OnMouseUp;
@@ -84,8 +102,14 @@ public:
     QMenu* PopupMenu = nullptr;
 
     // ---- columns and geometry (coordinates relative to the control)
+    // A column's width: the width given, or wider when a value of the
+    // column's longest allowed length would be cut in the grid's font.
     int ColWidths(int col) const;
     void SetColWidths(int col, int width);
+    // The longest value allowed in a column, in characters (0: none).
+    void SetColMaxChars(int col, int chars);
+    // The width a value of chars characters needs in the grid's font.
+    int widthForChars(int chars) const;
     int DefaultRowHeight() const { return defaultRowHeight_; }
     void SetDefaultRowHeight(int height);
     QRect CellRect(int col, int row) const;
@@ -94,6 +118,9 @@ public:
     // The look of a cell when the owner paints nothing itself.
     void DefaultDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                          TGridDrawState state) const;
+
+    // Drops every event handler (an owner that goes before the grid).
+    void clearEvents();
 
     QLineEdit* InplaceEditor() const { return editor_; }
     QTableView* Table() const;
@@ -128,7 +155,8 @@ public:
     PrintJob* printJob() const { return job_; }
 
 protected:
-    QObject* eventSender() override { return this; }
+    TDataRows& eventSender() override { return *this; }
+    void changeEvent(QEvent* event) override;
     void rowsAboutToChange() override;
     void rowsChanged() override;
     void cellChanged(int col, int row) override;
@@ -152,14 +180,18 @@ private:
     void mousePressed(QMouseEvent* event, QPoint pos);
     void contextPopup(QPoint pos);
     bool editorKey(QKeyEvent* event);
-    int layoutRow(int row, const TRect& Rect, QPainter& canvas, bool draw);
+    // Lays a row out at Rect.Top and returns its bottom; with draw it is drawn
+    // (the owner's OnPrintCell runs) and line receives its text-mode line.
+    int layoutRow(int row, const TRect& Rect, QPainter& canvas, bool draw, QString* line = nullptr);
 
     DataRowsParts::Table* table_ = nullptr;
     DataRowsParts::Model* model_ = nullptr;
     DataRowsParts::Header* header_ = nullptr;
     QLineEdit* editor_ = nullptr;
     std::vector<int> widths_;
+    std::vector<int> maxChars_;
     int defaultRowHeight_ = 18;
+    EditMask editorMask_;
     int editorCol_ = -1;
     int editorRow_ = -1;
     int printCellPadding_ = 10;

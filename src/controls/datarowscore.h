@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-class QObject;
 class Query;
+class TDataRows;
 
 // The state of the current row.
 enum TRowState : unsigned char {
@@ -65,14 +65,16 @@ public:
     // A query that has executed its statement and stands before its first row.
     using QueryPtr = Query*;
 
-    using TBeforeRefreshEvent = std::function<void(QObject* Sender, QueryPtr& ResultSet, id_t& Id)>;
-    using TAfterRefreshEvent = std::function<void(QObject* Sender, int& SelectRow, bool IsIdRow)>;
+    // Every event passes the grid itself, so that one handler serves several grids.
+    using TBeforeRefreshEvent =
+        std::function<void(TDataRows& Sender, QueryPtr& ResultSet, id_t& Id)>;
+    using TAfterRefreshEvent = std::function<void(TDataRows& Sender, int& SelectRow, bool IsIdRow)>;
     using TBeforeReadRowEvent =
-        std::function<void(QObject* Sender, QueryPtr& ResultSet, id_t Id, bool& Compare)>;
-    using TRowIdEvent = std::function<void(QObject* Sender, id_t Id)>;
-    using TConvertEvent = std::function<void(QObject* Sender, int meta, std::string& data)>;
+        std::function<void(TDataRows& Sender, QueryPtr& ResultSet, id_t Id, bool& Compare)>;
+    using TRowIdEvent = std::function<void(TDataRows& Sender, id_t Id)>;
+    using TConvertEvent = std::function<void(TDataRows& Sender, int meta, std::string& data)>;
     using TSelectCellEvent =
-        std::function<void(QObject* Sender, int ACol, int ARow, bool& CanSelect)>;
+        std::function<void(TDataRows& Sender, int ACol, int ARow, bool& CanSelect)>;
 
     DataRowsCore();
     virtual ~DataRowsCore();
@@ -199,8 +201,9 @@ public:
     bool changedColumn(int col) const { return Meta.hasFlag(col, cfChanged); }
 
 protected:
+    // The grid the events name as their sender.
+    virtual TDataRows& eventSender() = 0;
     // ---- what the widget is told (all empty here)
-    virtual QObject* eventSender() { return nullptr; }
     // Rows are about to be rebuilt / have been rebuilt (nested calls count).
     virtual void rowsAboutToChange() {}
     virtual void rowsChanged() {}

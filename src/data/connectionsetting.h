@@ -13,6 +13,9 @@ namespace ConnectionSetting {
 // The embedded default: a SQLite file in the current folder, created on first start.
 inline constexpr const char* defaultConnection =
     "Driver=SQLite3;Database=Velkora.db;Timeout=1500;JournalMode=WAL";
+// Its Timeout: how long (ms) a SQLite write waits for another workstation's
+// change before it is refused; also given to SQLite connections that set none.
+inline constexpr const char* defaultTimeout = "1500";
 
 // The connection string for this run of the program.
 std::string connectionString(int argc, const char* const* argv);

@@ -1,5 +1,7 @@
 #include "data/odbc.h"
 
+#include "data/changewatch.h"
+#include "data/connectionsetting.h"
 #include "data/query.h"
 
 #include <algorithm>
@@ -206,26 +208,20 @@ void Odbc::connect(const std::string& connectionString) {
     if (connected_)
         return;
 
-    SQLCHAR completed[4096] = {};
-    SQLSMALLINT completedLength = 0;
-    std::string in = connectionString;
-    const SQLRETURN rc =
-        SQLDriverConnect(connection_.get(), params_.window, reinterpret_cast<SQLCHAR*>(in.data()),
-                         static_cast<SQLSMALLINT>(in.size()), completed, sizeof completed,
-                         &completedLength, params_.completion);
-    checkResult(rc, SQL_HANDLE_DBC, connection_.get());
-    if (rc == SQL_NO_DATA)
+    std::string completed;
+    if (driverConnect(connectionString, completed) == SQL_NO_DATA)
         return; // the driver's dialog was cancelled; connected() stays false
 
     connected_ = true;
     changeOpen_ = false;
     changeWritten_ = false;
+    changeCountPresent_ = false;
     try {
         readInfo();
         if (dialect_.isPostgreSQL())
-            requireStatementRollback(
-                std::string(reinterpret_cast<const char*>(completed),
-                            std::min<std::size_t>(completedLength, sizeof completed - 1)));
+            requireStatementRollback(completed);
+        else if (dialect_.isSQLite())
+            boundLockWait(connectionString, completed);
         setupSession();
     } catch (...) {
         disconnect();
@@ -235,6 +231,26 @@ void Odbc::connect(const std::string& connectionString) {
         q->setConnection(this, connection_.get());
 }
 
+SQLRETURN Odbc::driverConnect(const std::string& connectionString, std::string& completed) {
+    SQLCHAR out[4096] = {};
+    SQLSMALLINT outLength = 0;
+    std::string in = connectionString;
+    const SQLRETURN rc = SQLDriverConnect(
+        connection_.get(), params_.window, reinterpret_cast<SQLCHAR*>(in.data()),
+        static_cast<SQLSMALLINT>(in.size()), out, sizeof out, &outLength, params_.completion);
+    checkResult(rc, SQL_HANDLE_DBC, connection_.get());
+    completed.assign(reinterpret_cast<const char*>(out),
+                     std::min<std::size_t>(std::max<SQLSMALLINT>(outLength, 0), sizeof out - 1));
+    return rc;
+}
+
+void Odbc::reconnect(const std::string& connectionString, std::string& completed) {
+    disconnect();
+    connection_.allocate(environment_.get());
+    driverConnect(connectionString, completed);
+    connected_ = true;
+}
+
 // The conflict rule needs a refused statement to undo only itself. A
 // connection string that asks psqlODBC for another rollback level is
 // connected again with statement-level rollback.
@@ -242,23 +258,27 @@ void Odbc::requireStatementRollback(const std::string& completedConnection) {
     const int level = postgresRollbackLevel(completedConnection);
     if (level == -1 || level == 2)
         return;
-    const std::string again = withStatementRollback(completedConnection);
-    disconnect();
-    connection_.allocate(environment_.get());
-    SQLCHAR completed[4096] = {};
-    SQLSMALLINT completedLength = 0;
-    std::string in = again;
-    checkResult(SQLDriverConnect(connection_.get(), params_.window,
-                                 reinterpret_cast<SQLCHAR*>(in.data()),
-                                 static_cast<SQLSMALLINT>(in.size()), completed, sizeof completed,
-                                 &completedLength, params_.completion),
-                SQL_HANDLE_DBC, connection_.get());
-    connected_ = true;
-    const int now = postgresRollbackLevel(reinterpret_cast<const char*>(completed));
+    std::string completed;
+    reconnect(withStatementRollback(completedConnection), completed);
+    const int now = postgresRollbackLevel(completed);
     if (now != -1 && now != 2)
         throw DBException("connect - the PostgreSQL driver must roll back single statements "
                           "(Protocol=7.4-2); this connection rolls back at level " +
                           std::to_string(now));
+}
+
+// A write that meets another workstation's change waits for it at most the
+// connection's Timeout. Without one the SQLite driver waits 100 seconds, the
+// window frozen without a word: such a connection is made again with the
+// default connection's bound. A Timeout given in the string or the data
+// source (the driver reports it back) is kept.
+void Odbc::boundLockWait(const std::string& connectionString, const std::string& completed) {
+    using namespace ConnectionSetting;
+    if (!connectionValue(connectionString, "Timeout").empty() ||
+        !connectionValue(completed, "Timeout").empty())
+        return;
+    std::string again;
+    reconnect(withConnectionValue(connectionString, "Timeout", defaultTimeout), again);
 }
 
 void Odbc::readInfo() {
@@ -422,10 +442,31 @@ void Odbc::commit() {
         if (changeOpen_)
             execDirect("COMMIT");
     } else {
+        const bool counted = changeWritten_ && countChange();
         endTransaction(SQL_COMMIT);
+        if (counted)
+            ++countedCommits_;
     }
     changeOpen_ = false;
     changeWritten_ = false;
+}
+
+// Raises the change count inside the transaction that commits, so that other
+// workstations see the count move together with the data. The row stays
+// locked only for the moment of the commit.
+bool Odbc::countChange() {
+    try {
+        if (!changeCountPresent_)
+            changeCountPresent_ = ChangeCount::present(*this);
+        if (!changeCountPresent_)
+            return false;
+        execDirect(ChangeCount::countSql());
+        return true;
+    } catch (const DBException&) {
+        // The failed statement undoes only itself; other workstations then
+        // see this change at their periodic refresh.
+        return false;
+    }
 }
 
 void Odbc::rollback() {

@@ -8,7 +8,9 @@
 //   SQLite      the driver stays in auto-commit, so every read sees the latest
 //               committed data; a change runs inside "BEGIN IMMEDIATE", opened
 //               by beginChange or at the latest by the first data-changing
-//               statement a Query executes; commit/rollback end it.
+//               statement a Query executes; commit/rollback end it. A write
+//               waits for another workstation's change at most Timeout ms
+//               (the default connection's bound when the string sets none).
 //   PostgreSQL  driver-managed transactions: auto-commit off, read committed,
 //               lock_timeout 2 s (a row held by another workstation gives an
 //               error instead of freezing the window); commit/rollback end the
@@ -20,6 +22,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -89,7 +92,9 @@ public:
     // Dialect::forUpdate on the re-read).
     void beginChange();
     // Commits the change: SQLite "COMMIT" while a transaction is open,
-    // PostgreSQL SQLEndTran commit.
+    // PostgreSQL SQLEndTran commit. On PostgreSQL a change that wrote
+    // something first adds one to the database's change count (see
+    // ChangeWatch); a count that cannot be raised never stops the commit.
     void commit();
     // Rolls the change back: SQLite "ROLLBACK" while a transaction is open,
     // PostgreSQL SQLEndTran rollback. Throws "rollback - no connection"
@@ -131,14 +136,22 @@ public:
     Engine engine() const { return dialect_.engine(); }
     SQLHDBC connectionHandle() const { return connection_.get(); }
     bool autocommit() const { return autocommit_; }
+    // Commits of this connection that raised the change count.
+    std::uint64_t countedCommits() const { return countedCommits_; }
 
 private:
     void readInfo();
     std::string infoText(SQLUSMALLINT infoType);
     void setupSession();
+    // The driver connect on the connection handle; the driver's completed
+    // connection string goes to completed.
+    SQLRETURN driverConnect(const std::string& connectionString, std::string& completed);
+    void reconnect(const std::string& connectionString, std::string& completed);
     void requireStatementRollback(const std::string& completedConnection);
+    void boundLockWait(const std::string& connectionString, const std::string& completed);
     void endTransaction(SQLSMALLINT completionType);
     void execDirect(const std::string& sql);
+    bool countChange();
 
     OdbcParams params_;
     bool connected_ = false;
@@ -149,6 +162,8 @@ private:
     bool autocommit_ = true;
     bool changeOpen_ = false;
     bool changeWritten_ = false;
+    bool changeCountPresent_ = false;
+    std::uint64_t countedCommits_ = 0;
     OdbcHandle environment_{SQL_HANDLE_ENV};
     OdbcHandle connection_{SQL_HANDLE_DBC};
     std::list<Query*> queries_;

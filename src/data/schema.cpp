@@ -1,5 +1,6 @@
 #include "data/schema.h"
 
+#include "data/changewatch.h"
 #include "data/odbc.h"
 #include "data/query.h"
 
@@ -179,6 +180,9 @@ std::vector<std::string> createMissingTables(Query& q) {
             q.execSQL(statement, 25);
         created.push_back(table.name);
     }
+    if (q.dialect().isPostgreSQL() && !tableExists(q, ChangeCount::table))
+        for (const std::string& statement : ChangeCount::createSql())
+            q.execSQL(statement, 25);
     return created;
 }
 

@@ -6,6 +6,10 @@
 //
 // Four tables (entries, employees, docs, codes) are written by inserts
 // without a column list: their columns must stay exactly in this order.
+//
+// On PostgreSQL one more table, changecount, holds the count of committed
+// changes by which workstations notice each other's work (see ChangeWatch);
+// it is made with the others when missing, also in an older database.
 
 #include "data/dialect.h"
 
@@ -54,14 +58,14 @@ std::vector<std::string> createIndexSql(const Table& table);
 bool tableExists(Query& q, const std::string& name);
 
 // Creates every missing table with its keys and indexes through q, inside the
-// connection's current change (the caller commits). Returns the names of the
-// tables created.
+// connection's current change (the caller commits), and on PostgreSQL the
+// change count when missing. Returns the names of the seven tables created.
 std::vector<std::string> createMissingTables(Query& q);
 
 // Creates the missing tables as one change and commits it; rolls back and
 // rethrows on failure. Workstations starting at the same time on an empty
 // database take turns, so each table is created once. Returns the names of the
-// tables created.
+// seven tables created.
 std::vector<std::string> ensureSchema(Odbc& db);
 
 } // namespace Schema

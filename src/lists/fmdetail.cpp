@@ -1,6 +1,7 @@
 #include "lists/fmdetail.h"
 
 #include "controls/rowcontrol.h"
+#include "lists/listpage.h"
 #include "platform/datetime.h"
 #include "platform/messages.h"
 #include "platform/printing.h"
@@ -13,8 +14,11 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 bool pendingOpen = false;
 
@@ -33,9 +37,9 @@ protected:
         const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
         try {
             if (delta < 0)
-                window_.FormMouseWheelDown();
-            else if (delta > 0)
-                window_.FormMouseWheelUp();
+                return window_.FormMouseWheelDown();
+            if (delta > 0)
+                return window_.FormMouseWheelUp();
         } catch (...) {
             Exceptions::handleCurrentException(&window_);
         }
@@ -107,32 +111,35 @@ TFmdetail1::~TFmdetail1() = default;
 
 // ---------------------------------------------------------------- pages
 
-void TFmdetail1::addPage(TTabSheet* page) {
+void TFmdetail1::addPage(TTabSheet* page, QMenuBar* menu) {
+    TDataRows* grid = page ? page->findChild<TDataRows*>() : nullptr;
+    if (!grid)
+        throw PROG_EXCEPTION("TFmdetail1: Encounted TabSheet without DataRows");
     RowControl->addTab(page, page->Caption());
+    if (!page->OnShow)
+        page->OnShow = [this](QObject* sender) { pageShow(sender); };
+    if (!grid->OnMouseDown)
+        grid->OnMouseDown = [](TDataRows& g, Qt::MouseButton button, Qt::KeyboardModifiers, int x,
+                               int y) { defaultMouseDown(g, button, x, y); };
+    if (!grid->OnContextPopup)
+        grid->OnContextPopup = &TFmdetail1::defaultContextPopup;
+    if (!grid->OnNewPage)
+        grid->OnNewPage = [this](TDataRows&, TRect& rect) { PrintNewPage(rect); };
+    grid->setFont(font());
+    pageRows.push_back(grid);
+    pageIds.emplace_back();
+    pageMenus.push_back(menu);
+    listPages.push_back(nullptr);
+    if (menu)
+        menu->hide();
+}
+
+void TFmdetail1::addPage(TListPage& page, QMenuBar* menu) {
+    addPage(page.Sheet, menu);
+    listPages.back() = &page;
 }
 
 void TFmdetail1::setupPages() {
-    pageRows.clear();
-    pageIds.clear();
-    pageMenus.clear();
-    for (int i = 0; i < RowControl->count(); ++i) {
-        auto* page = qobject_cast<TTabSheet*>(RowControl->widget(i));
-        TDataRows* grid = page ? page->findChild<TDataRows*>() : nullptr;
-        if (!grid)
-            throw PROG_EXCEPTION("TFmdetail1: Encounted TabSheet without DataRows");
-        if (!page->OnShow)
-            page->OnShow = [this](QObject* sender) { pageShow(sender); };
-        if (!grid->OnMouseDown)
-            grid->OnMouseDown = [](TDataRows* g, Qt::MouseButton button, Qt::KeyboardModifiers,
-                                   int x, int y) { defaultMouseDown(g, button, x, y); };
-        if (!grid->OnContextPopup)
-            grid->OnContextPopup = &TFmdetail1::defaultContextPopup;
-        if (!grid->OnNewPage)
-            grid->OnNewPage = [this](TDataRows*, TRect& rect) { PrintNewPage(rect); };
-        pageRows.push_back(grid);
-        pageIds.emplace_back();
-        pageMenus.push_back(nullptr);
-    }
     if (pageRows.empty())
         throw PROG_EXCEPTION("TFmdetail1: RowControl needs at least one page");
     for (TDataRows* grid : pageRows)
@@ -143,6 +150,12 @@ TDataRows* TFmdetail1::currentRows() const {
     if (currentPage < 0 || currentPage >= static_cast<int>(pageRows.size()))
         return nullptr;
     return pageRows[static_cast<std::size_t>(currentPage)];
+}
+
+TListPage* TFmdetail1::currentListPage() const {
+    if (currentPage < 0 || currentPage >= static_cast<int>(listPages.size()))
+        return nullptr;
+    return listPages[static_cast<std::size_t>(currentPage)];
 }
 
 void TFmdetail1::pageChanged(int index) {
@@ -217,7 +230,16 @@ void TFmdetail1::FormShow() {
         RowControl->setCurrentWidget(startPage);
 }
 
+void TFmdetail1::storeEditedRow() {
+    TDataRows* grid = currentRows();
+    if (grid && grid->RowState() == rsEditing && modalResult() != mrAbort)
+        grid->storeRow();
+}
+
 void TFmdetail1::FormClose() {
+    // An edited row is stored before anything else; when that fails the
+    // window stays open with the failure shown.
+    storeEditedRow();
     TFbase1::FormClose();
     if (modalResult() == mrAbort)
         std::fill(pageIds.begin(), pageIds.end(), id_t());
@@ -316,70 +338,184 @@ bool TFmdetail1::FormKeyDown(QKeyEvent* event) {
     }
 }
 
-void TFmdetail1::FormMouseWheelDown() {
-    keyToGrid(Qt::Key_Down, Qt::NoModifier);
+bool TFmdetail1::wheelStep(int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    if (FormKeyDown(&press))
+        return true;
+    // A key the window leaves to the focused grid reaches it as a key would.
+    if (gridHasFocus()) {
+        currentRows()->KeyDown(key, Qt::NoModifier);
+        return true;
+    }
+    return false;
 }
 
-void TFmdetail1::FormMouseWheelUp() {
-    keyToGrid(Qt::Key_Up, Qt::NoModifier);
+bool TFmdetail1::FormMouseWheelDown() {
+    return wheelStep(Qt::Key_Down);
 }
 
-void TFmdetail1::defaultMouseDown(TDataRows* grid, Qt::MouseButton button, int x, int y) {
-    if (button != Qt::RightButton || grid->rowSelected() == 0 || grid->RowState() == rsEditing)
+bool TFmdetail1::FormMouseWheelUp() {
+    return wheelStep(Qt::Key_Up);
+}
+
+void TFmdetail1::defaultMouseDown(TDataRows& grid, Qt::MouseButton button, int x, int y) {
+    if (button != Qt::RightButton || grid.rowSelected() == 0 || grid.RowState() == rsEditing)
         return;
     int col = 0, row = 0;
     // The label row never becomes current.
-    if (grid->MouseToCell(QPoint(x, y), col, row) && row >= 1)
-        grid->MoveCurrent(grid->Col(), row);
+    if (grid.MouseToCell(QPoint(x, y), col, row) && row >= 1)
+        grid.MoveCurrent(grid.Col(), row);
 }
 
-void TFmdetail1::defaultContextPopup(TDataRows* grid, QPoint mousePos, bool& handled) {
-    if (!grid->PopupMenu)
+void TFmdetail1::defaultContextPopup(TDataRows& grid, QPoint mousePos, bool& handled) {
+    if (!grid.PopupMenu)
         return;
     QPoint at = mousePos;
-    if (grid->rowSelected() != 0) {
-        const QRect cell = grid->CellRect(grid->Col(), grid->Row());
+    if (grid.rowSelected() != 0) {
+        const QRect cell = grid.CellRect(grid.Col(), grid.Row());
         // A menu asked for by the keyboard opens at the cell's centre.
         if (mousePos.x() < 0)
             at.setX(cell.center().x());
         at.setY(cell.center().y());
     }
-    grid->PopupMenu->popup(grid->mapToGlobal(at));
+    grid.PopupMenu->popup(grid.mapToGlobal(at));
     handled = true;
 }
 
 // ---------------------------------------------------------------- grid operations
 
+int TFmdetail1::dataRow(const TDataRows& grid, int row) const {
+    // Row 0 stands for the current row; an empty grid has only its label row.
+    if (row == 0)
+        row = grid.Row();
+    return row >= 1 && row < grid.RowCount() ? row : 0;
+}
+
 std::string TFmdetail1::getCellText(int col, int row) const {
     TDataRows* grid = currentRows();
-    return grid ? grid->Cells(col, row ? row : grid->Row()) : std::string();
+    const int r = grid ? dataRow(*grid, row) : 0;
+    return r ? grid->Cells(col, r) : std::string();
 }
 
 void TFmdetail1::setCellText(const std::string& text, int col, int row) {
-    if (TDataRows* grid = currentRows())
-        grid->SetCells(col, row ? row : grid->Row(), text);
+    TDataRows* grid = currentRows();
+    if (const int r = grid ? dataRow(*grid, row) : 0)
+        grid->SetCells(col, r, text);
 }
 
 std::string TFmdetail1::getRowData(int col, int row) const {
     TDataRows* grid = currentRows();
-    return grid ? grid->getData(col, row ? row : grid->Row()) : std::string();
+    const int r = grid ? dataRow(*grid, row) : 0;
+    return r ? grid->getData(col, r) : std::string();
 }
 
 void TFmdetail1::setRowData(const std::string& data, int col, int row) {
-    if (TDataRows* grid = currentRows())
-        grid->setData(data, col, row ? row : grid->Row());
+    TDataRows* grid = currentRows();
+    if (const int r = grid ? dataRow(*grid, row) : 0)
+        grid->setData(data, col, r);
 }
 
 TFmdetail1::id_t TFmdetail1::getRowId(int row) const {
     TDataRows* grid = currentRows();
-    if (!grid)
+    const int r = grid ? dataRow(*grid, row) : 0;
+    return r ? grid->getId(r) : id_t();
+}
+
+// ---------------------------------------------------------------- the pages' commands
+
+TFmdetail1::id_t TFmdetail1::changeGuard() {
+    TDataRows* grid = currentRows();
+    if (!grid || grid->rowSelected() == 0 || grid->RowState() == rsEditing)
         return {};
-    if (row == 0) {
-        if (grid->RowCount() <= 1 || grid->Row() < 1)
-            return {};
-        row = grid->Row();
+    return grid->getId(grid->Row());
+}
+
+bool TFmdetail1::newGuard() const {
+    const TDataRows* grid = currentRows();
+    return grid && grid->RowState() != rsEditing;
+}
+
+void TFmdetail1::commitNow() {
+    commit();
+    CancelButton->setEnabled(false);
+}
+
+void TFmdetail1::forEachSelectedRow(const std::function<void(int row)>& fn, bool commitAfter) {
+    TDataRows* grid = currentRows();
+    if (!grid || grid->RowCount() <= 1 || grid->Row() < 1)
+        return;
+    const DataRowsCore::GridRect selection = grid->Selection();
+    const int top = std::max(selection.Top, 1);
+    const int bottom = std::min(selection.Bottom, grid->RowCount() - 1);
+    grid->rowSelected();
+    try {
+        for (int row = top; row <= bottom; ++row) {
+            if (row != grid->Row() && !grid->MoveCurrent(grid->Col(), row))
+                continue;
+            fn(row);
+        }
+    } catch (...) {
+        if (commitAfter)
+            commit();
+        throw;
     }
-    return grid->getId(row);
+    if (commitAfter)
+        commit();
+}
+
+QPoint archiveJumpPosition(QPoint from, QSize archive, QPoint current, QRect workArea) {
+    QPoint to = current;
+    if (from.y() + 40 + archive.height() <= workArea.bottom() + 1)
+        to.setY(from.y() + 40);
+    if (from.x() + 40 + archive.width() <= workArea.right() + 1)
+        to.setX(from.x() + 40);
+    return to;
+}
+
+namespace {
+
+// Moves the archive for a jump and puts it back when the jump returns.
+class ArchivePlacement {
+public:
+    ArchivePlacement(QWidget* archive, const QWidget& from) : archive_(archive) {
+        if (!archive_)
+            return;
+        saved_ = archive_->pos();
+        const QScreen* screen = from.screen();
+        if (screen)
+            archive_->move(archiveJumpPosition(from.pos(), archive_->frameGeometry().size(), saved_,
+                                               screen->availableGeometry()));
+    }
+    ~ArchivePlacement() {
+        if (archive_)
+            archive_->move(saved_);
+    }
+    ArchivePlacement(const ArchivePlacement&) = delete;
+    ArchivePlacement& operator=(const ArchivePlacement&) = delete;
+
+private:
+    QWidget* archive_;
+    QPoint saved_;
+};
+
+} // namespace
+
+int TFmdetail1::archiveJump(ArchivePage page, const std::string& personId, const std::string& appId,
+                            const std::string& docId) {
+    commit();
+    PlannerLink& planner = requirePlannerLink();
+    ArchivePlacement placement(findForm("Farchive1"), *this);
+    TDataRows* grid = currentRows();
+    if (!grid || grid->rowSelected() == 0) {
+        planner.archive1Click();
+        return 0;
+    }
+    planner.scheduleFilter() = false;
+    planner.locatePersonId() = personId;
+    pageIds[static_cast<std::size_t>(currentPage)] = grid->getId(grid->Row());
+    planner.locateAppId() = appId;
+    planner.locateDocId() = docId;
+    return planner.view_archive(page);
 }
 
 // ---------------------------------------------------------------- printing

@@ -11,6 +11,7 @@
 #include "planner/plancells.h"
 #include "planner/plancommands.h"
 #include "planner/planedit.h"
+#include "planner/plannerlinkimpl.h"
 #include "platform/programtitle.h"
 
 #include <QFont>
@@ -30,8 +31,9 @@ class QScrollArea;
 class QTimer;
 class TStripGrid;
 
-// The help page shipped with the program, written out to the program's home
-// folder; returns its path ("" when it cannot be written).
+// The help page shipped with the program: the installed file, else the
+// built-in page written out to the program's home folder; returns its path
+// ("" when it cannot be written).
 std::string helpPagePath();
 
 class TFmain1 : public TFbase1 {
@@ -103,6 +105,13 @@ public:
     void scheduleItemClick(int index);
     void options1Click();
     void codes1Click();
+    // The pending-documents window (plannerworklists.cpp): opened from
+    // "&Pending...", which is enabled once the window exists with a list to show.
+    void pending1Click();
+    void pendingWindowCreated();
+    // The appointment lists and the recently created items (plannerlists.cpp).
+    void currentEntries1Click();
+    void currentCreated1Click();
     void index1Click();
     void debugClick();
     void aboutClick();
@@ -139,6 +148,15 @@ public:
     int targetRow = -1;
     bool pressed = false;
     bool reordering = false;
+
+    // ---- the archive (plannerarchive.cpp)
+    // Opens the archive on page with the locate texts and the filter; then
+    // commits, or rolls back an aborted visit, refreshes what the archive
+    // changed and selects the entries it asked for.
+    int view_archive(ArchivePage page);
+    void archive1Click();
+    // The double click on an appointment's entry.
+    void openAppointment(const RowCell& rowCell);
 
     // Hand-over with the archive and the lists.
     std::string locatePersonId;
@@ -227,9 +245,11 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The components, their layout and painting live in fmainlayout.cpp.
     void buildMenus();
     void buildComponents();
     void connectHandlers();
+    void connectWorkLists();
     void openConnection(const std::string& connectionString);
     void FormCreate();
     void FormDestroy();
@@ -268,6 +288,8 @@ private:
     std::unique_ptr<EditHost> Host;
     std::unique_ptr<PlanEdit> Edit;
     std::unique_ptr<PlanCommands> Commands;
+    // How the archive and the lists reach this window.
+    std::unique_ptr<PlannerLinkImpl> Link;
     // Grid events under way: a rollback then leaves the gesture to the grid
     // and cancels it afterwards.
     int gridEventDepth = 0;

@@ -47,6 +47,15 @@ std::optional<int> shownUnit(const UnitMap& map, bool isStart, double x) {
     return std::nullopt;
 }
 
+// Whether x is where a unit of the map starts, or ends: a range made on
+// another schedule's finer units may cut inside a unit of this one.
+bool startsUnit(const UnitMap& map, double x) {
+    return toMinutes(map.unitToDate(map.dateToUnit(true, x), false)) == toMinutes(x);
+}
+bool endsUnit(const UnitMap& map, double x) {
+    return toMinutes(map.unitToDate(map.dateToUnit(false, x), true)) == toMinutes(x);
+}
+
 // Red cells first, then by schedule name, schedule id and start.
 bool browseOrder(const Cell& a, const Cell& b) {
     if (a.Changed != b.Changed)
@@ -179,6 +188,13 @@ void PlanCommands::editSplit() {
         Entry head = e;
         Entry tail = e;
         try {
+            // Head and tail end where the range's units begin and end: bounds
+            // between this view's units would lose the time up to the next one.
+            if ((hasHead && !startsUnit(map, r.DATE_FROM)) ||
+                (hasTail && !endsUnit(map, r.DATE_UNTIL))) {
+                fail(range);
+                continue;
+            }
             if (hasHead) {
                 const int before = map.dateToUnit(true, r.DATE_FROM) - 1;
                 head.DATE_UNTIL = map.unitToDate(before, true);

@@ -7,11 +7,37 @@
 #include "records/recordsql.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
 bool isRow(int index) {
     return index >= 0 && index < static_cast<int>(employees.size());
+}
+
+// Block and New refuse to book one employee twice at once.
+const char* const overlappingRanges = "Cannot insert overlapping ranges of one employee.";
+
+bool overlap(const Entry& a, const Entry& b) {
+    return a.EMPLOYEE_ID == b.EMPLOYEE_ID && toMinutes(a.DATE_FROM) < toMinutes(b.DATE_UNTIL) &&
+           toMinutes(b.DATE_FROM) < toMinutes(a.DATE_UNTIL);
+}
+
+// Marks red every cell that overlaps another of the same employee; true when
+// there is any.
+bool markOverlaps(std::vector<Cell>& cells) {
+    std::map<std::string, std::vector<Cell*>> byEmployee;
+    for (Cell& cell : cells)
+        byEmployee[cell.entry.EMPLOYEE_ID].push_back(&cell);
+    bool any = false;
+    for (auto& [employee, own] : byEmployee)
+        for (std::size_t i = 0; i < own.size(); ++i)
+            for (std::size_t k = i + 1; k < own.size(); ++k)
+                if (overlap(own[i]->entry, own[k]->entry)) {
+                    own[i]->Changed = own[k]->Changed = true;
+                    any = true;
+                }
+    return any;
 }
 
 } // namespace
@@ -44,12 +70,23 @@ void PlanEdit::select(Cell& cell) {
 }
 
 void PlanEdit::prepareRefusal() {
+    if (moveInProgress) {
+        undoSwap();
+        return;
+    }
     // The re-reads of a refused change wrote nothing: when no change of the
     // window is open, ending the change lets other workstations go on, also
     // while a gesture runs.
     if (!Host.changeOpen())
         Host.commit();
     Host.refreshGrid();
+}
+
+void PlanEdit::undoSwap() {
+    // The first cell's deletion is in the open change: were it kept, the next
+    // commit would lose that entry.
+    moveInProgress = false;
+    Host.rollback();
 }
 
 void PlanEdit::refuse(int messageId) {
@@ -103,6 +140,8 @@ void PlanEdit::insertRowCell(RowCell& rowCell, bool& canInsert) {
     const bool isRange = carried == nullptr;
     if (!isRow(rowCell.Row) || rowCell.Units <= 0) {
         canInsert = false;
+        if (moveInProgress)
+            undoSwap();
         return;
     }
     // 1. A new range may start a new selection.
@@ -112,6 +151,8 @@ void PlanEdit::insertRowCell(RowCell& rowCell, bool& canInsert) {
     Cell r = spanCell(rowCell.Row, rowCell.Start, rowCell.Units);
     if (Cells.selection.find(r)) {
         canInsert = false;
+        if (moveInProgress)
+            undoSwap();
         return;
     }
     select(r);
@@ -337,6 +378,18 @@ void PlanEdit::entriesNew(bool schedulingMode, std::string& locateAppId) {
     }
     if (anyFound)
         refuse(4);
+    // Ranges marked on top of each other, or selected again by Set Range or
+    // Find Empty, would book their employee twice: none is inserted.
+    std::vector<Cell> selected = Cells.selection.getAll();
+    for (Cell& cell : selected)
+        cell.Changed = false;
+    if (markOverlaps(selected)) {
+        for (Cell& cell : selected)
+            if (cell.Changed)
+                Cells.selection.reHash(cell, cell, false);
+        prepareRefusal();
+        throw UserException(overlappingRanges);
+    }
     // 3. The appointment, or none for blocks.
     std::string appId;
     if (schedulingMode) {
@@ -377,7 +430,8 @@ void PlanEdit::entriesNew(bool schedulingMode, std::string& locateAppId) {
         deselectAll(false);
 }
 
-void PlanEdit::rereadSelection() {
+void PlanEdit::afterRollback() {
+    moveInProgress = false;
     for (Cell& cell : Cells.selection.getAll()) {
         Cells::readCell(CellQuery, cell);
         Cells.selection.reHash(cell, cell, false);

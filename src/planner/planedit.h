@@ -82,14 +82,17 @@ public:
 
     // ---- commands
     // Creates an entry for every selected cell: blocks, or in scheduling mode
-    // entries of the appointment locateAppId. Messages 3, 4, 5, 83, 84.
+    // entries of the appointment locateAppId. Messages 3, 4, 5, 83, 84; selected
+    // ranges that overlap on one employee are refused (red) with a text.
     void entriesNew(bool schedulingMode, std::string& locateAppId);
-    // After a rollback: every selected cell is re-read and stored again.
-    void rereadSelection();
+    // After a rollback: no gesture's change is left, and every selected cell
+    // is re-read and stored again.
+    void afterRollback();
 
     // ---- shared with the bulk commands
     // Refuses a change: the Save command when no change is open, a re-fill so
-    // that red cells show, then the user error.
+    // that red cells show, then the user error. A swap refused half-way is
+    // rolled back whole instead, so that both entries stay where they were.
     [[noreturn]] void refuse(int messageId);
     // What a refusal does before its message is raised.
     void prepareRefusal();
@@ -118,6 +121,9 @@ public:
 
 private:
     void repaintRow(int row);
+    // Ends a swap that cannot be completed: the change that took both cells
+    // is rolled back and the gesture cancelled.
+    void undoSwap();
 
     PlanHost& Host;
     PlanCells& Cells;

@@ -11,6 +11,12 @@
 
 namespace fs = std::filesystem;
 
+// The shipped data relative to the installed executable's folder, as the
+// build's installation layout puts it.
+#ifndef VELKORA_SHIPPED_FROM_BIN
+#define VELKORA_SHIPPED_FROM_BIN "../share/velkora"
+#endif
+
 namespace ProgramFiles {
 
 std::string executableFolder() {
@@ -59,6 +65,25 @@ static std::string privateFolder(const fs::path& folder) {
     return folder.string();
 }
 
+static fs::path installedDataFolder(const std::string& programFolder) {
+    return (fs::path(programFolder) / VELKORA_SHIPPED_FROM_BIN).lexically_normal();
+}
+
+bool installedAt(const std::string& programFolder) {
+    std::error_code ec;
+    return fs::is_directory(installedDataFolder(programFolder), ec);
+}
+
+std::string shippedFolderFor(const std::string& programFolder) {
+    if (installedAt(programFolder))
+        return installedDataFolder(programFolder).string();
+    return programFolder;
+}
+
+std::string shippedPath(const std::string& name) {
+    return (fs::path(shippedFolderFor(executableFolder())) / name).string();
+}
+
 std::string homeFolder() {
     return homeFolderFor(executableFolder());
 }
@@ -69,8 +94,10 @@ std::string homeFolderFor(const std::string& programFolder) {
         fs::create_directories(over, ec);
         return fs::path(over).string();
     }
+    // An installed program never writes beside itself, even where it could
+    // (the superuser, an installation in the user's own folders).
     const fs::path exeFolder = programFolder;
-    if (writableFolder(exeFolder))
+    if (!installedAt(programFolder) && writableFolder(exeFolder))
         return exeFolder.string();
     fs::path user = userConfigFolder();
     fs::create_directories(user, ec);

@@ -1,24 +1,28 @@
 #pragma once
-// Where the program keeps its own files: the configuration, the log and the
-// settings live in the program's home folder.
+// Where the program keeps its own files and finds the data it ships.
+//
+// An installed program (<prefix>/bin/velkora) finds its shipped data in
+// <prefix>/share/velkora and keeps every user's files in that user's
+// configuration folder. A program run from its build folder finds both in
+// that folder, where the build writes the default settings and templates.
 
 #include <string>
 
 namespace ProgramFiles {
 
-// The folder of the executable when it is writable, else
-// $XDG_CONFIG_HOME/velkora (created on first use); VELKORA_HOME overrides both.
+// The program's home folder: VELKORA_HOME when set; else, for an installed
+// program, $XDG_CONFIG_HOME/velkora (~/.config/velkora); else the folder of
+// the executable when writable, otherwise the same configuration folder. The
+// folder chosen is created when missing.
 std::string homeFolder();
 
-// The home folder of a program whose executable lies in programFolder:
-// VELKORA_HOME when set, else that folder when writable, else the user's
-// configuration folder. The folder chosen is created when missing.
+// The home folder of a program whose executable lies in programFolder.
 std::string homeFolderFor(const std::string& programFolder);
 
 // The home folder + "velkora" + extension, e.g. programPath(".cfg").
 std::string programPath(const std::string& extension);
 
-// The folder of the executable itself (where the build installs defaults).
+// The folder of the executable itself.
 std::string executableFolder();
 
 // The user's own folders for what the program keeps per user and never
@@ -31,5 +35,18 @@ std::string userCacheFolder();
 // The program's Basic macro library as the installation ships it (read,
 // never written).
 std::string macroLibraryFolder();
+
+// True when programFolder is the bin folder of an installation, i.e. the
+// shipped data lies beside it in ../share/velkora.
+bool installedAt(const std::string& programFolder);
+
+// The folder of the shipped data (default settings velkora.cfg, templates/,
+// macros/, help/) for a program in programFolder: <prefix>/share/velkora for
+// an installation, else programFolder itself (a build folder).
+std::string shippedFolderFor(const std::string& programFolder);
+
+// A file or folder the program ships, e.g. shippedPath("velkora.cfg"),
+// shippedPath("templates"); the path whether or not it exists.
+std::string shippedPath(const std::string& name);
 
 } // namespace ProgramFiles

@@ -1,8 +1,8 @@
 #include "settings/fcodes.h"
 
 #include "platform/messages.h"
+#include "records/codelist.h"
 #include "records/codes.h"
-#include "settings/codeedits.h"
 #include "settings/foptions.h"
 
 #include <QColorDialog>
@@ -43,6 +43,92 @@ private:
 
 } // namespace
 
+// ---------------------------------------------------------------- the list
+
+TCodesPage::TCodesPage(TFcodes1& window)
+    : TListPage(window, QString(),
+                ListLayout({{"CODE_NAME", "CODE", 133, Conversion::Plain, Align::Left, 0, 0,
+                             static_cast<int>(CodeList::nameLength)},
+                            {"APP_CHARGE", "CHARGE", 133, Conversion::Currency, Align::Right, 10},
+                            {"CODE_COLOR", "COLOR", 133}},
+                           "CODE_NAME", "CODE_NAME,APP_CHARGE")),
+      codes_(window) {
+    nameCol = col("CODE_NAME");
+    chargeCol = col("APP_CHARGE");
+    colorCol = col("CODE_COLOR");
+    Rows->setObjectName(QStringLiteral("CodeRows"));
+}
+
+std::string TCodesPage::listStatement() {
+    return CodeList::listStatement(dialect());
+}
+
+std::string TCodesPage::rowStatement(const id_t& id) {
+    return CodeList::rowStatement(dialect(), id);
+}
+
+void TCodesPage::afterRead(const id_t& id) {
+    const TRowState state = Rows->RowState();
+    if (!id.empty() && (state == rsEmpty || state == rsChanged)) {
+        codes_.commit();
+        throw UserException(83);
+    }
+}
+
+void TCodesPage::store(const id_t& id) {
+    const int row = Rows->Row();
+    if (id.empty()) {
+        Rows->clearRow(row);
+        return;
+    }
+    codes_.rolledBack = false;
+    try {
+        codes_.conflictRule([&] {
+            // A code cannot lose its name.
+            if (Rows->getData(nameCol, row).empty())
+                Rows->setData(id, nameCol, row);
+            query.execSQL(CodeList::updateStatement(dialect(), id, Rows->getData(nameCol, row),
+                                                    Rows->getData(chargeCol, row)));
+            Rows->readRow(false);
+            codes_.setChanged(true);
+        });
+    } catch (...) {
+        // The move or exit that stored the row goes on; the failure is shown.
+        Exceptions::handleCurrentException(&codes_);
+        // Rolled back, or the code is gone (message 83 already said so):
+        // nothing left to show under the old name.
+        if (codes_.rolledBack || Rows->RowState() == rsEmpty)
+            return;
+        // The row shows what is stored under its old name again.
+        codes_.guarded([&] {
+            Rows->setData(id, nameCol, row);
+            Rows->readRow(false);
+        });
+    }
+}
+
+void TCodesPage::keyDown(int& key, Qt::KeyboardModifiers) {
+    if (key != Qt::Key_F2)
+        return;
+    if (Rows->rowSelected() != 0 && !editing())
+        Rows->editRow();
+    key = 0;
+}
+
+void TCodesPage::adjustCell(CellLook& look) const {
+    if (look.col != colorCol || look.row < 1)
+        return;
+    // The colour column shows the colour, never its number.
+    const QColor code = colorFromValue(std::atoi(Rows->Cells(look.col, look.row).c_str()));
+    look.text.clear();
+    if (!look.fixed())
+        look.background = look.selected() && code == QColor(Qt::white)
+                              ? Rows->palette().color(QPalette::Highlight)
+                              : code;
+}
+
+// ---------------------------------------------------------------- the window
+
 TFcodes1::TFcodes1(QWidget* owner) : TFbase1(owner) {
     setObjectName(QStringLiteral("Fcodes1"));
     setWindowTitle(QStringLiteral("Codes"));
@@ -63,44 +149,19 @@ TFcodes1::TFcodes1(QWidget* owner) : TFbase1(owner) {
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
 
-    CodeRows = new TDataRows(this);
-    CodeRows->setObjectName(QStringLiteral("CodeRows"));
-    CodeRows->SetDefaultRowHeight(18);
-    CodeRows->SetMetaData("CODE_NAME,APP_CHARGE,CODE_COLOR");
-    CodeRows->SetMetaLabels("CODE,CHARGE,COLOR");
-    CodeRows->SetMetaRowId("CODE_NAME");
-    CodeRows->SetMetaSelect("CODE_NAME,APP_CHARGE");
-    for (int c = 0; c < 3; ++c)
-        CodeRows->SetColWidths(c, 133);
+    Codes = new TCodesPage(*this);
+    CodeRows = Codes->Rows;
+    nameCol = Codes->nameCol;
+    chargeCol = Codes->chargeCol;
+    colorCol = Codes->colorCol;
     CodeRows->setFont(font());
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(MainMenu);
     layout->setContentsMargins(5, 10, 6, 7);
-    layout->addWidget(CodeRows);
+    layout->addWidget(Codes->Sheet);
+    Codes->Sheet->show();
     setFixedSize(416, 381 + MainMenu->sizeHint().height());
-
-    CodeRows->OnDrawCell = [this](TDataRows* s, QPainter& p, int c, int r, const QRect& rect,
-                                  TGridDrawState state) {
-        CodeRowsDrawCell(s, p, c, r, rect, state);
-    };
-    CodeRows->OnKeyDown = [this](TDataRows* s, int& key, Qt::KeyboardModifiers shift) {
-        CodeRowsKeyDown(s, key, shift);
-    };
-    CodeRows->OnBeforeRefresh = [this](QObject* s, Query*& rs, std::string& id) {
-        CodeRowsBeforeRefresh(s, rs, id);
-    };
-    CodeRows->OnBeforeReadRow = [this](QObject* s, Query*& rs, std::string id, bool& compare) {
-        CodeRowsBeforeReadRow(s, rs, id, compare);
-    };
-    CodeRows->OnAfterReadRow = [this](QObject* s, std::string id) { CodeRowsAfterReadRow(s, id); };
-    CodeRows->OnStoreRow = [this](QObject* s, std::string id) { CodeRowsStoreRow(s, id); };
-    CodeRows->OnDataToCell = [this](QObject* s, int meta, std::string& data) {
-        CodeRowsDataToCell(s, meta, data);
-    };
-    CodeRows->OnCellToData = [this](QObject* s, int meta, std::string& data) {
-        CodeRowsCellToData(s, meta, data);
-    };
 
     auto on = [this](QAction* action, void (TFcodes1::*handler)()) {
         connect(action, &QAction::triggered, this,
@@ -110,26 +171,18 @@ TFcodes1::TFcodes1(QWidget* owner) : TFbase1(owner) {
     on(modify1, &TFcodes1::modify1Click);
     on(delete1, &TFcodes1::delete1Click);
     on(colors1, &TFcodes1::colors1Click);
-
-    nameCol = CodeRows->Meta.IndexOf("CODE_NAME");
-    chargeCol = CodeRows->Meta.IndexOf("APP_CHARGE");
-    colorCol = CodeRows->Meta.IndexOf("CODE_COLOR");
-    if (database)
-        database->link(&query);
     FormCreate();
 }
 
 TFcodes1::~TFcodes1() {
     if (Fcodes1 == this)
         Fcodes1 = nullptr;
-    if (database && database->isLinked(&query))
-        database->unlink(&query);
 }
 
 void TFcodes1::FormCreate() {
     // The shared code cache is filled at start-up.
     if (!Exceptions::applicationTerminating() && database && database->connected())
-        readCodes(query);
+        readCodes(Codes->query);
 }
 
 void TFcodes1::Refresh() {
@@ -160,7 +213,7 @@ void TFcodes1::FormClose() {
     TFbase1::FormClose();
     if (modalResult() != mrAbort && opened) {
         opened = false;
-        readCodes(query);
+        readCodes(Codes->query);
     }
     CodeRows->clearRowState();
 }
@@ -174,119 +227,10 @@ bool TFcodes1::FormKeyPress(QKeyEvent* event) {
     return TFbase1::FormKeyPress(event);
 }
 
-// ---------------------------------------------------------------- grid events
-
-void TFcodes1::CodeRowsBeforeRefresh(QObject*, Query*& ResultSet, std::string&) {
-    query.execSQL("select * from codes order by CODE_NAME");
-    ResultSet = &query;
-}
-
-void TFcodes1::CodeRowsBeforeReadRow(QObject*, Query*& ResultSet, std::string Id, bool& Compare) {
-    const std::string sql = CodeEdits::readStatement(query.dialect(), Id);
-    if (Compare)
-        conflictRule([&] { query.execSQL(sql); });
-    else
-        query.execSQL(sql);
-    ResultSet = &query;
-}
-
-void TFcodes1::CodeRowsAfterReadRow(QObject*, std::string Id) {
-    const TRowState state = CodeRows->RowState();
-    if (!Id.empty() && (state == rsEmpty || state == rsChanged)) {
-        commit();
-        throw UserException(83);
-    }
-}
-
-void TFcodes1::CodeRowsDataToCell(QObject*, int meta, std::string& data) {
-    if (meta == chargeCol && !data.empty())
-        data = CodeEdits::chargeToCell(data);
-}
-
-void TFcodes1::CodeRowsCellToData(QObject*, int meta, std::string& data) {
-    if (meta == chargeCol)
-        data = CodeEdits::chargeToData(data);
-}
-
-void TFcodes1::CodeRowsStoreRow(QObject*, std::string Id) {
-    const int row = CodeRows->Row();
-    if (Id.empty()) {
-        CodeRows->clearRow(row);
-        return;
-    }
-    rolledBack = false;
-    try {
-        conflictRule([&] {
-            // A code cannot lose its name.
-            if (CodeRows->getData(nameCol, row).empty())
-                CodeRows->setData(Id, nameCol, row);
-            query.execSQL(CodeEdits::updateStatement(query.dialect(), Id,
-                                                     CodeRows->getData(nameCol, row),
-                                                     CodeRows->getData(chargeCol, row)));
-            CodeRows->readRow(false);
-            setChanged(true);
-        });
-    } catch (...) {
-        // The move or exit that stored the row goes on; the failure is shown.
-        Exceptions::handleCurrentException(this);
-        if (rolledBack)
-            return;
-        // The row shows what is stored under its old name again.
-        guarded([&] {
-            CodeRows->setData(Id, nameCol, row);
-            CodeRows->readRow(false);
-        });
-    }
-}
-
-void TFcodes1::CodeRowsKeyDown(TDataRows*, int& Key, Qt::KeyboardModifiers) {
-    if (Key != Qt::Key_F2)
-        return;
-    if (currentDataRow() != 0 && CodeRows->RowState() != rsEditing)
-        CodeRows->editRow();
-    Key = 0;
-}
-
-void TFcodes1::CodeRowsDrawCell(TDataRows*, QPainter& Canvas, int ACol, int ARow, const QRect& Rect,
-                                TGridDrawState State) {
-    const bool fixed = State & gdFixed;
-    const bool selected = (State & gdSelected) && !fixed;
-    QColor background = fixed      ? palette().color(QPalette::Button)
-                        : selected ? palette().color(QPalette::Highlight)
-                                   : QColor(Qt::white);
-    QColor text = selected ? QColor(Qt::white) : QColor(Qt::black);
-    QString shown = QString::fromStdString(CodeRows->Cells(ACol, ARow));
-    if (ACol == colorCol && ARow > 0) {
-        // The colour column shows the colour, never its number.
-        shown.clear();
-        const QColor code = colorFromValue(std::atoi(CodeRows->Cells(ACol, ARow).c_str()));
-        if (!fixed)
-            background =
-                selected && code == QColor(Qt::white) ? palette().color(QPalette::Highlight) : code;
-    }
-    if (ARow == CodeRows->Row() && CodeRows->changedColumn(ACol)) {
-        background = fixed ? palette().color(QPalette::Button) : QColor(240, 61, 61);
-        text = selected ? QColor(Qt::white) : QColor(Qt::black);
-    }
-    Canvas.fillRect(Rect, background);
-    Canvas.setPen(palette().color(QPalette::Mid));
-    Canvas.drawLine(Rect.topRight(), Rect.bottomRight());
-    Canvas.drawLine(Rect.bottomLeft(), Rect.bottomRight());
-    Canvas.setPen(text);
-    if (ACol == chargeCol)
-        Canvas.drawText(Rect.adjusted(2, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter, shown);
-    else
-        Canvas.drawText(Rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
-}
-
 // ---------------------------------------------------------------- commands
 
-int TFcodes1::currentDataRow() {
-    return CodeRows->rowSelected();
-}
-
 std::string TFcodes1::commandCode(int& row) {
-    row = currentDataRow();
+    row = CodeRows->rowSelected();
     if (row == 0 || CodeRows->RowState() == rsEditing)
         return {};
     return CodeRows->getId(row);
@@ -304,9 +248,9 @@ void TFcodes1::new1Click() {
     if (ColorDialog1->exec() != QDialog::Accepted)
         return;
     const int color = valueFromColor(ColorDialog1->currentColor()) & 0xFFFFFF;
-    const std::string name = CodeEdits::provisionalName(color);
+    const std::string name = CodeList::provisionalName(color);
     conflictRule([&] {
-        insertCode(query, name, color);
+        insertCode(Codes->query, name, color);
         setChanged(true);
     });
     CodeRows->refresh(name);
@@ -320,7 +264,7 @@ void TFcodes1::delete1Click() {
     if (!yesNoBox(loadStr(68), QMessageBox::Warning, true))
         return;
     conflictRule([&] {
-        removeCode(query, name);
+        removeCode(Codes->query, name);
         setChanged(true);
     });
     CodeRows->clearRow(row);
@@ -339,7 +283,8 @@ void TFcodes1::colors1Click() {
     if (ColorDialog1->exec() != QDialog::Accepted)
         return;
     const int color = valueFromColor(ColorDialog1->currentColor()) & 0xFFFFFF;
-    conflictRule([&] { query.execSQL(CodeEdits::colorStatement(query.dialect(), name, color)); });
+    conflictRule(
+        [&] { Codes->query.execSQL(CodeList::colorStatement(Codes->dialect(), name, color)); });
     CodeRows->setData(std::to_string(color), colorCol, row);
     setChanged(true);
 }

@@ -3,15 +3,40 @@
 // from a colour, renames and re-prices codes in place, re-colours and
 // deletes them. Every change goes into the shared transaction, which the
 // planner commits when the window closes without an abort; the shared code
-// cache is reloaded then.
+// cache is reloaded then. The list is a list page (lists/listpage.h).
 
 #include "app/fbase.h"
-#include "controls/datarows.h"
-#include "data/query.h"
+#include "lists/listpage.h"
 
 class QAction;
 class QColorDialog;
 class QMenuBar;
+class TFcodes1;
+
+// The codes list: its statements, conversions, colours and the store that
+// refuses a conflict without losing the window.
+class TCodesPage : public TListPage {
+    Q_OBJECT
+public:
+    explicit TCodesPage(TFcodes1& window);
+
+    int nameCol = -1;
+    int chargeCol = -1;
+    int colorCol = -1;
+
+protected:
+    std::string listStatement() override;
+    std::string rowStatement(const id_t& id) override;
+    // A code's row is only read before editing; a conflict shows at the update.
+    bool lockOnCompare() const override { return false; }
+    void afterRead(const id_t& id) override;
+    void store(const id_t& id) override;
+    void keyDown(int& key, Qt::KeyboardModifiers shift) override;
+    void adjustCell(CellLook& look) const override;
+
+private:
+    TFcodes1& codes_;
+};
 
 class TFcodes1 : public TFbase1 {
     Q_OBJECT
@@ -29,17 +54,6 @@ public:
     void delete1Click();
     void colors1Click();
 
-    // Grid events.
-    void CodeRowsDrawCell(TDataRows* Sender, QPainter& Canvas, int ACol, int ARow,
-                          const QRect& Rect, TGridDrawState State);
-    void CodeRowsKeyDown(TDataRows* Sender, int& Key, Qt::KeyboardModifiers Shift);
-    void CodeRowsBeforeRefresh(QObject* Sender, Query*& ResultSet, std::string& Id);
-    void CodeRowsBeforeReadRow(QObject* Sender, Query*& ResultSet, std::string Id, bool& Compare);
-    void CodeRowsAfterReadRow(QObject* Sender, std::string Id);
-    void CodeRowsStoreRow(QObject* Sender, std::string Id);
-    void CodeRowsDataToCell(QObject* Sender, int meta, std::string& data);
-    void CodeRowsCellToData(QObject* Sender, int meta, std::string& data);
-
     // ---- components
     QMenuBar* MainMenu = nullptr;
     QAction* new1 = nullptr;
@@ -47,13 +61,15 @@ public:
     QAction* delete1 = nullptr;
     QAction* colors1 = nullptr;
     QColorDialog* ColorDialog1 = nullptr;
-    TDataRows* CodeRows = nullptr;
+    TCodesPage* Codes = nullptr;
+    TDataRows* CodeRows = nullptr; // the page's grid
 
-    // The window's statement (linked to the connection while the window lives).
-    Query query;
     int nameCol = -1;
     int chargeCol = -1;
     int colorCol = -1;
+
+    // Set by a rollback: the store that caused it leaves the row alone.
+    bool rolledBack = false;
 
 protected:
     void FormShow() override;
@@ -66,13 +82,11 @@ private:
     // every activation: closing a message box during an edit must not
     // read the rows again under the editor.
     void openRows();
-    int currentDataRow();
     // The name of the code a command works on (and its row): "" without a
     // current data row, while editing, or for a row without a name.
     std::string commandCode(int& row);
 
     bool opened = false;
-    bool rolledBack = false;
 };
 
 // The one codes editor, created at start-up.

@@ -12,11 +12,11 @@
 #include "app/fbase.h"
 #include "platform/messages.h"
 #include "support/dialoganswerer.h"
+#include "support/officehome.h"
 #include "support/officelimits.h"
 #include "support/officeprobe.h"
 #include "support/standinprogram.h"
 #include "support/testdocuments.h"
-#include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -42,28 +42,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The settings live in a home folder of the test's own, the office's
-// profiles and locks in user folders of its own.
-class DocumentsEnvironment : public WidgetsEnvironment {
-public:
-    void SetUp() override {
-        const std::string home = home_.path().toStdString();
-        setenv("VELKORA_HOME", home.c_str(), 1);
-        setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-        WidgetsEnvironment::SetUp();
-    }
-    void TearDown() override {
-        TFbase1::wordApp.reset();
-        WidgetsEnvironment::TearDown();
-    }
-
-private:
-    QTemporaryDir home_;
-};
-
 [[maybe_unused]] testing::Environment* const widgets =
-    testing::AddGlobalTestEnvironment(new DocumentsEnvironment);
+    testing::AddGlobalTestEnvironment(new OfficeHomeEnvironment);
 
 // A window whose paint events are counted.
 class PaintCounter : public QWidget {

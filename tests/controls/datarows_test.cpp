@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,25 +56,25 @@ protected:
         grid->SetMetaLabels("NAME,CITY,NOTE");
         grid->SetMetaRowId("ITEM_ID");
         grid->SetMetaSelect("NAME,NOTE");
-        grid->OnBeforeRefresh = [this](QObject*, Query*& rs, std::string&) {
+        grid->OnBeforeRefresh = [this](TDataRows&, Query*& rs, std::string&) {
             q.execSQL("select * from items order by ITEM_ID");
             rs = &q;
         };
-        grid->OnAfterRefresh = [this](QObject*, int& selectRow, bool isIdRow) {
+        grid->OnAfterRefresh = [this](TDataRows&, int& selectRow, bool isIdRow) {
             afterRefresh.push_back({selectRow, isIdRow});
             if (forcedSelectRow)
                 selectRow = *forcedSelectRow;
         };
-        grid->OnBeforeReadRow = [this](QObject*, Query*& rs, std::string id, bool& compare) {
+        grid->OnBeforeReadRow = [this](TDataRows&, Query*& rs, std::string id, bool& compare) {
             readIds.push_back(id);
             compares.push_back(compare);
             q.execSQL("select * from items where ITEM_ID" + (id.empty() ? " is null" : "=" + id));
             rs = &q;
         };
-        grid->OnAfterReadRow = [this](QObject*, std::string) {
+        grid->OnAfterReadRow = [this](TDataRows&, std::string) {
             statesAfterRead.push_back(grid->RowState());
         };
-        grid->OnStoreRow = [this](QObject*, std::string id) {
+        grid->OnStoreRow = [this](TDataRows&, std::string id) {
             stored.push_back(id);
             if (failStore)
                 throw UserException(84);
@@ -184,7 +185,7 @@ TEST_P(DataRowsTest, AnIdWithAnEmptyPartIsEmptyAndTheFirstOfTwoEqualIdsIsSelecte
     EXPECT_EQ(grid->getId(2), "2,city2");
     EXPECT_EQ(grid->getId(6), "");
     // Two rows with the same id: the first one is selected.
-    grid->OnDataToCell = [](QObject*, int meta, std::string& data) {
+    grid->OnDataToCell = [](TDataRows&, int meta, std::string& data) {
         if (meta == 1)
             data = "same";
     };
@@ -273,7 +274,7 @@ TEST_P(DataRowsTest, ReadWithoutAQueryKeepsTheCellsAndTheStateNone) {
 
 TEST_P(DataRowsTest, ColumnsMissingFromTheReadKeepTheirText) {
     grid->refresh("1");
-    grid->OnBeforeReadRow = [this](QObject*, Query*& rs, std::string id, bool&) {
+    grid->OnBeforeReadRow = [this](TDataRows&, Query*& rs, std::string id, bool&) {
         q.execSQL("select ITEM_ID, CITY from items where ITEM_ID=" + id);
         rs = &q;
     };
@@ -288,7 +289,7 @@ TEST_P(DataRowsTest, ColumnsMissingFromTheReadKeepTheirText) {
 
 TEST_P(DataRowsTest, EveryMisuseHasItsText) {
     grid->refresh("1");
-    grid->OnBeforeReadRow = [this](QObject*, Query*& rs, std::string, bool&) {
+    grid->OnBeforeReadRow = [this](TDataRows&, Query*& rs, std::string, bool&) {
         q.execSQL("select * from items order by ITEM_ID");
         rs = &q;
     };
@@ -314,7 +315,7 @@ TEST_P(DataRowsTest, EveryMisuseHasItsText) {
     EXPECT_GRID_ERROR(grid->getId(1), "DataRows::getId, could not find id column NUMBER");
     grid->SetMetaRowId("ITEM_ID");
 
-    grid->OnBeforeReadRow = [this](QObject*, Query*& rs, std::string id, bool&) {
+    grid->OnBeforeReadRow = [this](TDataRows&, Query*& rs, std::string id, bool&) {
         q.execSQL("select * from items where ITEM_ID=" + id);
         rs = &q;
     };
@@ -459,7 +460,7 @@ TEST_P(DataRowsTest, EnterAndLeavingTheGridStoreTheRow) {
     EXPECT_EQ(grid->Row(), 3);
 
     bool exited = false;
-    grid->OnExit = [&](TDataRows*) { exited = true; };
+    grid->OnExit = [&](TDataRows&) { exited = true; };
     grid->editRow();
     other->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(stored, (std::vector<std::string>{"3", "3"}));
@@ -470,9 +471,9 @@ TEST_P(DataRowsTest, EnterAndLeavingTheGridStoreTheRow) {
 
 TEST_P(DataRowsTest, TheEditorUsesTheOwnersEditMask) {
     showGrid();
-    grid->OnGetEditMask = [](TDataRows*, int col, int, QString& mask) {
+    grid->OnGetEditMask = [](TDataRows&, int col, int, QString& mask) {
         if (col == 2)
-            mask = "AAAA9;_";
+            mask = "LLLL0;1;_";
     };
     grid->refresh("5");
     grid->editCol(2);
@@ -480,6 +481,75 @@ TEST_P(DataRowsTest, TheEditorUsesTheOwnersEditMask) {
     EXPECT_EQ(grid->InplaceEditor()->text(), "note5");
     QTest::keyClick(grid->InplaceEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(grid->InplaceEditor()->inputMask(), "");
+}
+
+TEST_P(DataRowsTest, APostcodeAndAShortTelephoneNumberTypedThroughTheirMasks) {
+    showGrid();
+    // The persons' masks: postcode mode "ccccaa", telephone length 10.
+    grid->OnGetEditMask = [](TDataRows&, int col, int, QString& mask) {
+        mask = col == 0 ? ">aaaaaa;0;*" : "9999999999;0;*";
+    };
+    grid->refresh("2");
+    grid->editCol(0);
+    QLineEdit* editor = grid->InplaceEditor();
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    editor->home(false);
+    QTest::keyClicks(editor, "1234ab");
+    EXPECT_EQ(editor->displayText(), "1234AB");
+    EXPECT_EQ(grid->Cells(0, 2), "1234AB");
+    QTest::keyClick(editor, Qt::Key_Tab); // on to the note
+    ASSERT_EQ(grid->Col(), 2);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    editor->home(false);
+    QTest::keyClicks(editor, "0612");
+    EXPECT_EQ(editor->displayText(), "0612******");
+    EXPECT_EQ(grid->Cells(2, 2), "0612");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(scalar("select NAME from items where ITEM_ID=2"), "1234AB");
+    EXPECT_EQ(scalar("select NOTE from items where ITEM_ID=2"), "0612");
+}
+
+TEST(EditMask, TheListsMasksInQtsNotation) {
+    const std::pair<const char*, const char*> masks[] = {
+        {">aaaa;0;*", ">nnnn;*"}, // a postcode of four letters or digits, upper case
+        {"9;0;*", "0;*"},         // one optional digit
+        {"99;0;*", "00;*"},       // two
+        {"9999;0;*", "0000;*"},   // a telephone number of four digits
+        {"LLLL0;1;_", "AAAA9;_"}, // required letters and a required digit
+        {"<>cC#", "!xX#; "},      // as typed, any characters, a digit or sign
+        {"99-99", "00-00; "},     // a literal; the blank is a space by default
+        {"\\9a;0;*", "\\9n;*"},   // an escaped mask character is a literal
+        {"xn", "\\x\\n; "},       // Qt's mask characters stay literals
+        {"", ""},
+    };
+    for (const auto& [lists, qt] : masks)
+        EXPECT_EQ(EditMask::fromEditMask(lists).inputMask, qt) << lists;
+    // Literals are left out of the stored text when the mask says so.
+    EXPECT_EQ(EditMask::fromEditMask("99-99;0;_").stored("12-34"), "1234");
+    EXPECT_EQ(EditMask::fromEditMask("99-99;1;_").stored("12-34"), "12-34");
+}
+
+TEST_P(DataRowsTest, OneHandlerServesSeveralGridsThroughTheSender) {
+    TDataRows other;
+    other.SetMetaData("CITY,ITEM_ID");
+    other.SetMetaLabels("CITY");
+    other.SetMetaRowId("ITEM_ID");
+    std::vector<TDataRows*> refreshed;
+    auto handler = [&](TDataRows& sender, Query*& rs, std::string&) {
+        refreshed.push_back(&sender);
+        q.execSQL(&sender == grid.get() ? "select * from items order by ITEM_ID"
+                                        : "select * from items order by ITEM_ID desc");
+        rs = &q;
+    };
+    grid->OnBeforeRefresh = handler;
+    other.OnBeforeRefresh = handler;
+    grid->refresh("");
+    other.refresh("");
+    EXPECT_EQ(refreshed, (std::vector<TDataRows*>{grid.get(), &other}));
+    EXPECT_EQ(grid->Cells(1, 1), "city1");
+    EXPECT_EQ(other.Cells(0, 1), "city5");
 }
 
 TEST_P(DataRowsTest, SelectAllSpansTheDataRowsUnlessEditing) {
@@ -506,11 +576,11 @@ TEST_P(DataRowsTest, ColumnsWithoutALabelAreNeverShown) {
 }
 
 TEST_P(DataRowsTest, ConversionsRunBothWays) {
-    grid->OnDataToCell = [](QObject*, int meta, std::string& data) {
+    grid->OnDataToCell = [](TDataRows&, int meta, std::string& data) {
         if (meta == 1)
             data = "<" + data + ">";
     };
-    grid->OnCellToData = [](QObject*, int meta, std::string& data) {
+    grid->OnCellToData = [](TDataRows&, int meta, std::string& data) {
         if (meta == 1 && data.size() >= 2)
             data = data.substr(1, data.size() - 2);
     };

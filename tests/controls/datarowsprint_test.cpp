@@ -78,13 +78,13 @@ TEST_F(DataRowsPrintTest, ALongListRepeatsTheHeaderRowOnEveryPage) {
     fill(200);
     grid.selectAll();
     int newPages = 0;
-    grid.OnNewPage = [&](TDataRows*, TRect& rect) {
+    grid.OnNewPage = [&](TDataRows&, TRect& rect) {
         ++newPages;
         rect.Left += 100;
         rect.Right -= 100;
     };
     TRect end;
-    grid.OnEndDoc = [&](TDataRows*, TRect& rect) { end = rect; };
+    grid.OnEndDoc = [&](TDataRows&, TRect& rect) { end = rect; };
     const auto pages = print("list.pdf");
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(newPages, 3);
@@ -110,7 +110,7 @@ TEST_F(DataRowsPrintTest, ARowThatDoesNotFitMovesWholeToTheNextPage) {
     // leave no room for the three lines of row 4.
     auto p = printer("moved.pdf");
     const int row = QFontMetrics(printFont(), p.get()).height() + 2 * grid.PrintCellPadding();
-    grid.OnNewPage = [&](TDataRows*, TRect& rect) { rect.Bottom = rect.Top + row * 13 / 2; };
+    grid.OnNewPage = [&](TDataRows&, TRect& rect) { rect.Bottom = rect.Top + row * 13 / 2; };
     {
         PrintJob job(*p, printFont());
         grid.printSelection(job, 1);
@@ -133,7 +133,7 @@ TEST_F(DataRowsPrintTest, ARowTallerThanAPageIsDroppedAndPrintingGoesOn) {
         tall += "tall line " + std::to_string(i) + "\n";
     grid.SetCells(1, 2, tall);
     grid.selectAll();
-    grid.OnNewPage = [](TDataRows*, TRect& rect) { rect.Bottom = rect.Top + 1500; };
+    grid.OnNewPage = [](TDataRows&, TRect& rect) { rect.Bottom = rect.Top + 1500; };
     const auto pages = print("dropped.pdf");
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_THAT(pages[0], HasSubstr("item1"));
@@ -160,18 +160,18 @@ TEST_F(DataRowsPrintTest, TheSelectionIsPrintedOncePerCopy) {
 TEST_F(DataRowsPrintTest, OwnersSkipRowsAndMoveCellTexts) {
     fill(4);
     grid.selectAll();
-    grid.OnPrintRow = [](TDataRows*, long row, TRect&, bool& canPrint) { canPrint = row != 2; };
+    grid.OnPrintRow = [](TDataRows&, long row, TRect&, bool& canPrint) { canPrint = row != 2; };
     std::vector<std::pair<long, long>> cells;
-    grid.OnPrintCell = [&](TDataRows* sender, long col, long row, TRect&) {
-        EXPECT_NE(sender->printCanvas(), nullptr);
+    grid.OnPrintCell = [&](TDataRows& sender, long col, long row, TRect&) {
+        EXPECT_NE(sender.printCanvas(), nullptr);
         cells.emplace_back(col, row);
     };
     const auto pages = print("skipped.pdf");
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_THAT(pages[0], Not(HasSubstr("item2")));
     EXPECT_THAT(pages[0], HasSubstr("item3"));
-    // Each cell is laid out twice: measured, then drawn.
-    EXPECT_EQ(std::count(cells.begin(), cells.end(), std::make_pair(1L, 3L)), 2);
+    // The owner sees each printed cell once.
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), std::make_pair(1L, 3L)), 1);
     EXPECT_EQ(std::count(cells.begin(), cells.end(), std::make_pair(0L, 2L)), 0);
     EXPECT_EQ(grid.printCanvas(), nullptr);
 }
@@ -182,7 +182,7 @@ TEST_F(DataRowsPrintTest, WithoutDefaultPrintingARowIsOnlyThePaddingHigh) {
     grid.DefaultPrinting = false;
     grid.setPrintCellPadding(25);
     TRect end;
-    grid.OnEndDoc = [&](TDataRows*, TRect& rect) { end = rect; };
+    grid.OnEndDoc = [&](TDataRows&, TRect& rect) { end = rect; };
     const auto pages = print("bare.pdf");
     EXPECT_EQ(end.Top, 4 * 25);
     ASSERT_EQ(pages.size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(DataRowsPrintTest, TextModeWritesQuotedCommaSeparatedLines) {
 TEST_F(DataRowsPrintTest, AFailureAbortsTheJobAndLeavesNoFile) {
     fill(3);
     grid.selectAll();
-    grid.OnPrintCell = [](TDataRows*, long, long row, TRect&) {
+    grid.OnPrintCell = [](TDataRows&, long, long row, TRect&) {
         if (row == 2)
             throw Exception("printer jammed");
     };
@@ -240,4 +240,31 @@ TEST_F(DataRowsPrintTest, TheProgramsPrinterWritesTheRequestedFile) {
     const auto pages = pdfPages(target);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_THAT(pages[0], HasSubstr("item2"));
+}
+
+TEST_F(DataRowsPrintTest, TheEndOfACopyMayPrintRowsBeyondTheSelection) {
+    // As the appointments' printout ends with its separator and total rows.
+    fill(6);
+    grid.MoveCurrent(0, 2);
+    grid.MoveCurrent(0, 3, true);
+    std::vector<int> ends;
+    grid.OnEndDoc = [&](TDataRows& sender, TRect& rect) {
+        ends.push_back(rect.Top);
+        sender.printRow(5, rect);
+        sender.printRow(6, rect);
+    };
+    const auto pages = print("total.pdf", 2);
+    ASSERT_EQ(ends.size(), 2u);
+    int rows = 0;
+    for (const std::string& page : pages) {
+        for (const char* item : {"item2", "item3", "item5", "item6"})
+            rows += occurrences(page, item);
+        EXPECT_THAT(page, Not(HasSubstr("item4")));
+        EXPECT_THAT(page, Not(HasSubstr("item1 ")));
+    }
+    EXPECT_EQ(rows, 8);
+    // The extra rows come after the selection.
+    const std::string& first = pages[0];
+    EXPECT_LT(first.find("item3"), first.find("item5"));
+    EXPECT_LT(first.find("item5"), first.find("item6"));
 }

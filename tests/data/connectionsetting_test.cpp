@@ -50,6 +50,7 @@ TEST(ConnectionSetting, OptionBeatsEnvironmentBeatsFallback) {
         EXPECT_EQ(connectionString(1, plain, "fallback"), "fallback");
         EXPECT_EQ(connectionString(1, plain, defaultConnection),
                   "Driver=SQLite3;Database=Velkora.db;Timeout=1500;JournalMode=WAL");
+        EXPECT_EQ(connectionValue(defaultConnection, "Timeout"), defaultTimeout);
     }
     {
         EnvConnect env("");

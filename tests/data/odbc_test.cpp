@@ -1,6 +1,8 @@
+#include "data/connectionsetting.h"
 #include "support/testdatabase.h"
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -445,6 +447,36 @@ TEST_P(WorkstationsTest, RefusedStatementUndoesOnlyItself) {
         a.execSQL("delete from items where ID<>1");
         db().commit();
     }
+}
+
+// A SQLite connection string without Timeout waits for another workstation's
+// change as long as the default connection does, not the driver's 100
+// seconds; a Timeout of its own is kept.
+TEST_P(WorkstationsTest, SQLiteStringsWithoutTimeoutWaitThePrograms1500Ms) {
+    if (db().engine() != Engine::SQLite)
+        GTEST_SKIP() << "the lock wait of the SQLite driver";
+    const std::string file =
+        ConnectionSetting::connectionValue(testDatabase().connectionString(), "Database");
+    const struct {
+        std::string connection;
+        double below; // seconds
+    } cases[] = {
+        {"Driver=SQLite3;Database=" + file, 5.0},
+        {"Driver=SQLite3;Database=" + file + ";Timeout=100", 2.0},
+    };
+    db().beginChange(); // this workstation holds the database
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connection);
+        Odbc other;
+        other.connect(c.connection);
+        other.setIsolation(1);
+        other.setAutocommit(false);
+        double seconds = 0;
+        EXPECT_EQ(conflictOf([&] { other.beginChange(); }, seconds), 84);
+        EXPECT_LT(seconds, c.below);
+        std::printf("%s: refused after %.2f s\n", c.connection.c_str(), seconds);
+    }
+    db().rollback();
 }
 
 // A connection whose rollback fails keeps its change open, as the engine does.

@@ -59,15 +59,15 @@ public:
         ItemRows->SetMetaSelect("NAME");
         ItemRows->SetColWidths(0, 300);
         ItemRows->SetColWidths(1, 300);
-        ItemRows->OnBeforeRefresh = [&q](QObject*, Query*& rs, std::string&) {
+        ItemRows->OnBeforeRefresh = [&q](TDataRows&, Query*& rs, std::string&) {
             q.execSQL("select * from items order by ITEM_ID");
             rs = &q;
         };
-        ItemRows->OnBeforeReadRow = [&q](QObject*, Query*& rs, std::string id, bool&) {
+        ItemRows->OnBeforeReadRow = [&q](TDataRows&, Query*& rs, std::string id, bool&) {
             q.execSQL("select * from items where ITEM_ID=" + id);
             rs = &q;
         };
-        ItemRows->OnStoreRow = [this](QObject*, std::string) { setChanged(true); };
+        ItemRows->OnStoreRow = [this](TDataRows&, std::string) { setChanged(true); };
         ItemRows->PopupMenu = new QMenu(this);
         ItemRows->PopupMenu->addAction("&Modify");
 
@@ -78,20 +78,18 @@ public:
         CityRows->SetMetaData("CITY,ITEM_ID");
         CityRows->SetMetaLabels("CITY");
         CityRows->SetMetaRowId("ITEM_ID");
-        CityRows->OnBeforeRefresh = [&q](QObject*, Query*& rs, std::string&) {
+        CityRows->OnBeforeRefresh = [&q](TDataRows&, Query*& rs, std::string&) {
             q.execSQL("select * from items order by CITY desc");
             rs = &q;
         };
 
-        addPage(ItemsPage);
-        addPage(CitiesPage);
-        setupPages();
         ItemsMenu = new QMenuBar(this);
         ItemsMenu->addAction("&New");
         CitiesMenu = new QMenuBar(this);
         CitiesMenu->addAction("&Find");
-        pageMenus[0] = ItemsMenu;
-        pageMenus[1] = CitiesMenu;
+        addPage(ItemsPage, ItemsMenu);
+        addPage(CitiesPage, CitiesMenu);
+        setupPages();
     }
 
     using TFmdetail1::FormShow;
@@ -161,8 +159,8 @@ TEST_P(FmdetailTest, PagesNeedAGridAndThereMustBeAPage) {
     TFmdetail1 empty;
     EXPECT_PROG_TEXT(empty.setupPages(), "TFmdetail1: RowControl needs at least one page");
     TFmdetail1 gridless;
-    gridless.addPage(new TTabSheet("&Empty"));
-    EXPECT_PROG_TEXT(gridless.setupPages(), "TFmdetail1: Encounted TabSheet without DataRows");
+    TTabSheet sheet("&Empty");
+    EXPECT_PROG_TEXT(gridless.addPage(&sheet), "TFmdetail1: Encounted TabSheet without DataRows");
     // The start page's show handler cannot be missing.
     window->ItemsPage->OnShow = nullptr;
     window->startPage = window->ItemsPage;

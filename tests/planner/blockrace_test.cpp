@@ -1,8 +1,10 @@
 // Two workstations, two processes, racing to block the same free hour, round
 // after round, on both engines: each round ends with exactly one entry for the
 // hour, the other workstation refused with message 83 or 84, and nothing else
-// written. The second workstation is this test program started again in the
-// role of BlockRaceChild.Serve; the two talk over its standard input and output.
+// written. And a workstation whose connection string sets no lock wait of its
+// own is refused within seconds while the other carries a move. The second
+// workstation is this test program started again in the role of
+// BlockRaceChild.Serve; the two talk over its standard input and output.
 
 #include "planworkstation.h"
 
@@ -69,7 +71,9 @@ void setVisibleDates() {
 }
 
 // The second workstation: "prepare r" marks round r's hour and answers
-// "race:ready", "go" blocks it and answers "race:result <message>", "quit" ends.
+// "race:ready", "go" blocks it and answers "race:result <message>"; "carry"
+// takes the first row's entry of Monday 09:00 for a move and answers
+// "race:carrying", "escape" puts it back and answers "race:escaped"; "quit" ends.
 TEST(BlockRaceChild, Serve) {
     const QByteArray connection = qgetenv(childRole);
     if (connection.isEmpty())
@@ -90,6 +94,14 @@ TEST(BlockRaceChild, Serve) {
                 std::cout << "race:ready" << std::endl;
             } else if (command == "go") {
                 std::cout << "race:result " << racer.block() << std::endl;
+            } else if (command == "carry") {
+                racer.ws.show(schedule, planDay(8));
+                racer.ws.press(Qt::LeftButton, racer.ws.at(0, 1));
+                std::cout << "race:" << (racer.ws.grid.DragState() == dsMove ? "carrying" : "idle")
+                          << std::endl;
+            } else if (command == "escape") {
+                racer.ws.escape();
+                std::cout << "race:escaped" << std::endl;
             }
         }
     }
@@ -101,6 +113,18 @@ protected:
     void TearDown() override {
         database = nullptr;
         PlannerDatabaseTest::TearDown();
+    }
+
+    // Starts the second workstation on a connection string and a schedule.
+    void startChild(QProcess& child, const std::string& connection, const Schedule& schedule) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(childRole, QString::fromStdString(connection));
+        environment.insert("VELKORA_RACE_SCHEDULE", QString::fromStdString(schedule.SCHEDULE_ID));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=BlockRaceChild.Serve"});
+        ASSERT_TRUE(child.waitForStarted(10000));
     }
 
     // The next protocol line of the child ("" when it does not answer).
@@ -138,13 +162,7 @@ TEST_P(BlockRaceTest, ExactlyOneOfTwoWorkstationsBlocksTheSameHour) {
     database = &db();
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(childRole, QString::fromStdString(testDatabase().connectionString()));
-    environment.insert("VELKORA_RACE_SCHEDULE", QString::fromStdString(schedule.SCHEDULE_ID));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=BlockRaceChild.Serve"});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    startChild(child, testDatabase().connectionString(), schedule);
 
     std::map<std::string, int> outcomes; // who won, how the other was refused
     Racer racer(db());
@@ -180,6 +198,68 @@ TEST_P(BlockRaceTest, ExactlyOneOfTwoWorkstationsBlocksTheSameHour) {
                 1000.0 * seconds / rounds);
     for (const auto& [outcome, n] : outcomes)
         std::printf("  %s: %d\n", outcome.c_str(), n);
+}
+
+// The connection string without its Timeout, as a user may write it
+// ("Driver=SQLite3;Database=...").
+std::string withoutTimeout(const std::string& connection) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < connection.size()) {
+        const std::size_t end = std::min(connection.find(';', at), connection.size());
+        const std::string pair = connection.substr(at, end - at);
+        if (pair.rfind("Timeout=", 0) != 0)
+            out += (out.empty() ? "" : ";") + pair;
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST_P(BlockRaceTest, ABlockMeetingACarriedMoveIsRefusedWithinSeconds) {
+    const Schedule schedule = addSchedule("race", 0, 5, 8, 18, 24);
+    const std::string anna = addPerson("anna");
+    insertEmployee(writer, schedule.SCHEDULE_ID, anna);
+    Entry entry{anna, planDay(8, 9), planDay(8, 10), 1.0 / 24, "", false, "", ""};
+    insertEntry(writer, entry);
+    db().commit();
+    setVisibleDates();
+    const std::string connection = withoutTimeout(testDatabase().connectionString());
+    ASSERT_EQ(connection.find("Timeout"), std::string::npos);
+
+    QProcess child;
+    startChild(child, connection, schedule);
+    tell(child, "carry");
+    ASSERT_EQ(childSays(child), "carrying");
+
+    // This workstation blocks another hour of the same employee meanwhile.
+    Odbc mine;
+    mine.connect(connection);
+    mine.setIsolation(1);
+    mine.setAutocommit(false);
+    database = &mine;
+    int refused = 0;
+    double seconds = 0;
+    {
+        Racer racer(mine);
+        racer.ws.show(schedule, planDay(8));
+        racer.ws.markRange(0, 3, 1); // Monday 11:00-12:00
+        const auto start = std::chrono::steady_clock::now();
+        refused = racer.block();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(mine.inChange());
+        tell(child, "escape");
+        EXPECT_EQ(childSays(child), "escaped");
+        // Once the other let go, the same Block goes through.
+        EXPECT_EQ(racer.block(), 0);
+    }
+    database = &db();
+    tell(child, "quit");
+    EXPECT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(refused, 84);
+    EXPECT_LT(seconds, 5.0);
+    std::printf("%s: Block refused after %.2f s\n",
+                TestDatabase::engineName({GetParam(), 0}).c_str(), seconds);
+    EXPECT_EQ(count("entries"), 2) << "the carried entry back, the block made";
 }
 
 VELKORA_INSTANTIATE_ENGINES(BlockRaceTest);

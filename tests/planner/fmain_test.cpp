@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -136,6 +137,14 @@ protected:
         window->show();
         QApplication::processEvents();
         return *window;
+    }
+
+    // The planner in day view on Monday the 8th.
+    TFmain1& startOnMonday() {
+        TFmain1& w = start();
+        w.setCurrentDate(planDay(8));
+        w.dayView1Click();
+        return w;
     }
 
     // A second workstation runs a statement and commits it.
@@ -557,12 +566,12 @@ TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
         bool enabled;
     };
     const Item items[] = {
-        {w.archive1, "&File", "&Archive", {}, false},
+        {w.archive1, "&File", "&Archive", {}, true},
         {w.codes1, "&File", "&Codes...", {}, true},
         {w.options1, "&File", "&Settings...", {}, true},
         {w.pending1, "&Current", "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L), false},
-        {w.currentCreated1, "&Current", "&Created...", QKeySequence(Qt::CTRL | Qt::Key_G), false},
-        {w.currentEntries1, "&Current", "&Entries...", QKeySequence(Qt::CTRL | Qt::Key_E), false},
+        {w.currentCreated1, "&Current", "&Created...", QKeySequence(Qt::CTRL | Qt::Key_G), true},
+        {w.currentEntries1, "&Current", "&Entries...", QKeySequence(Qt::CTRL | Qt::Key_E), true},
         {w.entriesBlock1, "&Edit", "&Block", QKeySequence(Qt::CTRL | Qt::Key_B), true},
         {w.schedule1, "&Edit", "&Schedule...", {}, false},
         {w.editDelete1, "&Edit", "&Delete", QKeySequence(Qt::CTRL | Qt::Key_D), true},
@@ -982,6 +991,15 @@ void gridDrag(TFmain1& w, Qt::MouseButton button, QPoint from, QPoint to,
     QApplication::processEvents();
 }
 
+// Takes the cell at a unit of a row for a move and keeps the button down;
+// returns where the pointer is held (window coordinates).
+QPoint carry(TFmain1& w, int row, int unit) {
+    const QPoint from = w.RowGrid->mapTo(&w, unitPoint(w, row, unit));
+    QTest::mousePress(w.windowHandle(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(w.windowHandle(), from + QPoint(5, 5));
+    return from + QPoint(5, 5);
+}
+
 // The boundary before a unit on a row, two pixels into the unit before it
 // (where a cell ending there is taken by its end).
 QPoint unitEnd(const TFmain1& w, int row, int unit) {
@@ -1046,9 +1064,7 @@ TEST_P(PlannerWindowTest, MovesCopiesResizesAndSwapsEntriesWithTheMouse) {
 TEST_P(PlannerWindowTest, BlockingTimeAnotherWorkstationTookGives83AndDeselectRedClears) {
     seedWeek();
     DialogAnswerer dialogs;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     // anna, 10:00-11:00 marked as a range.
     gridDrag(w, Qt::LeftButton, unitEnd(w, 0, 4) + QPoint(2, 2), unitEnd(w, 0, 6) + QPoint(2, 2));
     ASSERT_EQ(w.cells().selection.count(), 1);
@@ -1075,9 +1091,7 @@ TEST_P(PlannerWindowTest, ACarriedEntryRefusedAtTheDropGoesBackWithEscape) {
     addEntry(staff[0], planDay(8, 9), planDay(8, 10)); // anna, units 2-3
     db().commit();
     DialogAnswerer dialogs;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     const bool sqlite = GetParam() == Engine::SQLite;
     // SQLite: a carried entry holds the database, so the time is taken before.
     if (sqlite)
@@ -1115,6 +1129,271 @@ TEST_P(PlannerWindowTest, ACarriedEntryRefusedAtTheDropGoesBackWithEscape) {
     EXPECT_EQ(w.RowGrid->Cells(0)[0].Start, 2);
 }
 
+// A swap refused at either half leaves both entries where they were: nothing
+// of the gesture stays in an open change, nothing is held, and the next move
+// commits as usual.
+TEST_P(PlannerWindowTest, ARefusedSwapLeavesBothEntriesWhereTheyWere) {
+    seedWeek();
+    const std::string appA = addApp(smith);
+    const std::string appB = addApp(jones);
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = startOnMonday();
+    auto has = [&](int row, double from, double until, const std::string& app) {
+        return otherCount(
+            "entries", "EMPLOYEE_ID=" + staff[row] + " and DATE_FROM=" + dialect().dateTime(from) +
+                           " and DATE_UNTIL=" + dialect().dateTime(until) + " and APP_ID=" + app);
+    };
+    struct Half {
+        const char* name;
+        std::function<void()> otherWorkstation; // before the gesture, unseen by the plan
+    } halves[] = {
+        // B's appointment changed: taking B up for the swap is refused.
+        {"pick-up of B",
+         [&] { otherCommits("update apps set INFOTEXT='moved' where APP_ID=" + appB); }},
+        // bert is busy right after B: A, two units long, cannot take B's place.
+        {"drop of A", [&] { otherBlocks(staff[1], planDay(8, 10.5), planDay(8, 11)); }},
+    };
+    for (const Half& half : halves) {
+        SCOPED_TRACE(half.name);
+        writer.execSQL("delete from entries", 25);
+        addEntry(staff[0], planDay(8, 9), planDay(8, 10), appA);    // A: anna, units 2-3
+        addEntry(staff[1], planDay(8, 10), planDay(8, 10.5), appB); // B: bert, unit 4
+        db().commit();
+        w.refreshGrid();
+        half.otherWorkstation();
+        const int before = otherCount("entries");
+        dialogs.texts.clear();
+
+        gridDrag(w, Qt::LeftButton, unitPoint(w, 0, 2), unitPoint(w, 1, 4), Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogs.saw("New data is available. Check your selection and retry."));
+        EXPECT_EQ(w.RowGrid->DragState(), dsIdle);
+        EXPECT_FALSE(w.edit().moveInProgress);
+        EXPECT_FALSE(w.isChanged());
+        EXPECT_FALSE(database->inChange()) << "the window holds nothing";
+        EXPECT_EQ(has(0, planDay(8, 9), planDay(8, 10), appA), 1);
+        EXPECT_EQ(has(1, planDay(8, 10), planDay(8, 10.5), appB), 1);
+        EXPECT_EQ(otherCount("entries"), before);
+        ASSERT_EQ(w.RowGrid->Cells(0).size(), 1u);
+        EXPECT_EQ(w.RowGrid->Cells(0)[0].Start, 2) << "A shows in its place";
+
+        // Another workstation takes both employees and writes at once.
+        {
+            Query other;
+            QueryLink link(second(), other);
+            second().beginChange();
+            second().lockKey("employee", staff[0]);
+            second().lockKey("employee", staff[1]);
+            other.execSQL("update entries set DATE_DIFF=DATE_DIFF where EMPLOYEE_ID=" + staff[0],
+                          25);
+            second().commit();
+        }
+        // The next move is committed when it is dropped.
+        gridDrag(w, Qt::LeftButton, unitPoint(w, 0, 2), unitPoint(w, 2, 10));
+        EXPECT_FALSE(w.isChanged());
+        EXPECT_EQ(has(2, planDay(8, 13), planDay(8, 14), appA), 1);
+        EXPECT_EQ(has(0, planDay(8, 9), planDay(8, 10), appA), 0);
+    }
+}
+
+// Makes the database refuse to delete or to insert the entries of chosen
+// employees, as a failing disk or a broken server would. The guard is made
+// before the planner connects; choosing what it refuses changes only data.
+class RefusingDatabase {
+public:
+    RefusingDatabase(Query& q, bool sqlite) : Q(q) {
+        Q.execSQL("create table refused_events (EVENT varchar(10), EMPLOYEE_ID integer)", 25);
+        if (sqlite) {
+            for (const std::string event : {"delete", "insert"}) {
+                const std::string row = event == "insert" ? "new" : "old";
+                Q.execSQL("create trigger refuse_" + event + " before " + event +
+                              " on entries when exists (select 1 from refused_events where "
+                              "EVENT='" +
+                              event + "' and EMPLOYEE_ID=" + row +
+                              ".EMPLOYEE_ID) begin select raise(abort, 'refused by test'); end",
+                          25);
+            }
+        } else {
+            Q.execSQL("create function refuse_entries() returns trigger as '"
+                      "begin "
+                      "if exists (select 1 from refused_events where EVENT=lower(TG_OP) and "
+                      "EMPLOYEE_ID=(case when TG_OP=''DELETE'' then OLD.EMPLOYEE_ID else "
+                      "NEW.EMPLOYEE_ID end)) then raise exception ''refused by test''; end if; "
+                      "if TG_OP=''DELETE'' then return OLD; end if; return NEW; "
+                      "end' language plpgsql",
+                      25);
+            Q.execSQL("create trigger refuse_entries before insert or delete on entries for "
+                      "each row execute function refuse_entries()",
+                      25);
+        }
+        Q.connection()->commit();
+    }
+    void refuse(const std::string& event, const std::string& employee) {
+        Q.execSQL("insert into refused_events values('" + event + "'," + employee + ")", 25);
+        Q.connection()->commit();
+    }
+    void allow() {
+        Q.execSQL("delete from refused_events", 25);
+        Q.connection()->commit();
+    }
+
+private:
+    Query& Q;
+};
+
+// A database failure while a move deletes or inserts rolls the change back:
+// the gesture ends once the grid is done with its event, the entry is where
+// it was, the error is shown and nothing is held.
+TEST_P(PlannerWindowTest, ADatabaseFailureInsideAMoveRollsBackAndPutsTheEntryBack) {
+    seedWeek();
+    const std::string app = addApp(smith);
+    db().commit();
+    RefusingDatabase refusing(writer, GetParam() == Engine::SQLite);
+    DialogAnswerer dialogs;
+    TFmain1& w = startOnMonday();
+    auto has = [&](int row, double from, double until) {
+        return otherCount("entries", "EMPLOYEE_ID=" + staff[row] +
+                                         " and DATE_FROM=" + dialect().dateTime(from) +
+                                         " and DATE_UNTIL=" + dialect().dateTime(until));
+    };
+    struct Case {
+        const char* name;
+        const char* event;        // what the database refuses
+        int row;                  // for whom
+        int toRow, toUnit;        // where anna's entry is dropped
+        Qt::KeyboardModifiers at; // held at the drop
+    } cases[] = {
+        {"delete at the pick-up", "delete", 0, 2, 10, {}},
+        {"insert at the drop", "insert", 2, 2, 10, {}},
+        {"insert at a swap's drop", "insert", 1, 1, 4, Qt::ShiftModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writer.execSQL("delete from entries", 25);
+        addEntry(staff[0], planDay(8, 9), planDay(8, 10), app); // anna, units 2-3
+        addEntry(staff[1], planDay(8, 10), planDay(8, 10.5));   // bert, unit 4
+        db().commit();
+        w.editDeselectAll1->trigger();
+        w.refreshGrid();
+        dialogs.texts.clear();
+        refusing.refuse(c.event, staff[c.row]);
+        gridDrag(w, Qt::LeftButton, unitPoint(w, 0, 2), unitPoint(w, c.toRow, c.toUnit), c.at);
+        QApplication::processEvents();
+        refusing.allow();
+        EXPECT_TRUE(dialogs.saw("refused by test"));
+        EXPECT_EQ(w.RowGrid->DragState(), dsIdle);
+        EXPECT_FALSE(w.isChanged());
+        EXPECT_FALSE(w.edit().moveInProgress);
+        EXPECT_FALSE(database->inChange());
+        EXPECT_EQ(has(0, planDay(8, 9), planDay(8, 10)), 1);
+        EXPECT_EQ(has(1, planDay(8, 10), planDay(8, 10.5)), 1);
+        EXPECT_EQ(otherCount("entries"), 2);
+        ASSERT_EQ(w.RowGrid->Cells(0).size(), 1u);
+        EXPECT_EQ(w.RowGrid->Cells(0)[0].Start, 2);
+        int found = 0;
+        for (int row : {1, 2})
+            for (const RowCell& rowCell : w.RowGrid->Cells(row))
+                found += PlanCells::cellOf(rowCell)->Found ? 1 : 0;
+        EXPECT_EQ(found, 1) << "bert's block; at most the selected target besides";
+
+        // Nothing is held: the move goes through now.
+        w.editDeselectAll1->trigger();
+        gridDrag(w, Qt::LeftButton, unitPoint(w, 0, 2), unitPoint(w, 2, 10));
+        EXPECT_FALSE(w.isChanged());
+        EXPECT_EQ(has(2, planDay(8, 13), planDay(8, 14)), 1);
+    }
+    tracing = false; // the central handler switched it on
+}
+
+// Block, Delete and Split write nothing while an entry is carried: they
+// would commit the carried entry's open deletion.
+TEST_P(PlannerWindowTest, BlockDeleteAndSplitWriteNothingWhileAnEntryIsCarried) {
+    seedWeek();
+    addEntry(staff[0], planDay(8, 9), planDay(8, 10)); // anna, carried
+    addEntry(staff[1], planDay(8, 9), planDay(8, 10)); // bert, selected for Delete
+    addEntry(staff[3], planDay(8, 9), planDay(8, 12)); // dora, a range inside it for Split
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = startOnMonday();
+    QWindow* window = w.windowHandle();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        std::function<void()> select;
+    } cases[] = {
+        {"Block", Qt::Key_B,
+         [&] { gridDrag(w, Qt::LeftButton, unitPoint(w, 2, 6), unitPoint(w, 2, 8)); }},
+        {"Delete", Qt::Key_D,
+         [&] {
+             QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier,
+                               w.RowGrid->mapTo(&w, unitPoint(w, 1, 2)));
+         }},
+        {"Split", Qt::Key_S,
+         [&] {
+             const QPoint from = w.RowGrid->mapTo(&w, unitEnd(w, 3, 4) + QPoint(2, 0));
+             const QPoint to = w.RowGrid->mapTo(&w, unitEnd(w, 3, 6) + QPoint(2, 0));
+             QTest::mousePress(window, Qt::LeftButton, Qt::AltModifier, from);
+             QTest::mouseMove(window, to);
+             QTest::mouseRelease(window, Qt::LeftButton, Qt::AltModifier, to);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.editDeselectAll1->trigger();
+        c.select();
+        ASSERT_EQ(w.cells().selection.count(), 1);
+        const QPoint held = carry(w, 0, 2);
+        ASSERT_EQ(w.RowGrid->DragState(), dsMove);
+        w.activateWindow();
+        QTest::keyClick(&w, c.key, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(w.RowGrid->DragState(), dsMove) << "still carried";
+        EXPECT_TRUE(w.isChanged());
+        EXPECT_EQ(otherCount("entries"), 3);
+        EXPECT_EQ(otherCount("entries", "EMPLOYEE_ID=" + staff[0]), 1) << "not committed";
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, held);
+        EXPECT_FALSE(w.isChanged());
+        EXPECT_EQ(otherCount("entries"), 3);
+        ASSERT_EQ(w.RowGrid->Cells(0).size(), 1u);
+        EXPECT_EQ(w.RowGrid->Cells(0)[0].Start, 2);
+    }
+    EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts.front();
+}
+
+// The window's rollback (Escape with a change open) reads every selected
+// cell again, so that the selection shows what the others committed.
+TEST_P(PlannerWindowTest, TheRollbackReadsTheSelectionAgain) {
+    seedWeek();
+    const std::string app = addApp(smith);
+    addEntry(staff[0], planDay(8, 9), planDay(8, 10));      // anna, carried
+    addEntry(staff[1], planDay(8, 9), planDay(8, 10), app); // bert, selected
+    db().commit();
+    DialogAnswerer dialogs;
+    TFmain1& w = startOnMonday();
+    QWindow* window = w.windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier,
+                      w.RowGrid->mapTo(&w, unitPoint(w, 1, 2)));
+    ASSERT_EQ(w.cells().selection.count(), 1);
+    otherCommits("update personal set LASTNAME='Smythe' where PERSONAL_ID=" + smith);
+
+    const QPoint held = carry(w, 0, 2);
+    ASSERT_TRUE(w.isChanged());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, held);
+    EXPECT_FALSE(w.isChanged());
+    EXPECT_EQ(w.RowGrid->DragState(), dsIdle);
+    ASSERT_EQ(w.cells().selection.count(), 1);
+    EXPECT_EQ(w.cells().selection.getAll()[0].data.LASTNAME, "Smythe");
+    ASSERT_EQ(w.RowGrid->Cells(1).size(), 1u);
+    const Cell* shown = PlanCells::cellOf(w.RowGrid->Cells(1)[0]);
+    EXPECT_EQ(shown->data.LASTNAME, "Smythe");
+    EXPECT_TRUE(shown->Selected);
+    EXPECT_EQ(otherCount("entries", "EMPLOYEE_ID=" + staff[0]), 1);
+    EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts.front();
+}
+
 TEST_P(PlannerWindowTest, EditMenuCommandsAskAndUseTheirDialogs) {
     seedWeek();
     for (int row : {0, 1, 2})
@@ -1126,9 +1405,7 @@ TEST_P(PlannerWindowTest, EditMenuCommandsAskAndUseTheirDialogs) {
     TFfind1 find;
     Frange1 = &range;
     Ffind1 = &find;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     for (int row : {0, 1, 2}) {
         const QPoint p = w.RowGrid->mapTo(&w, unitPoint(w, row, 2));
         QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::ControlModifier, p);
@@ -1175,9 +1452,7 @@ TEST_P(PlannerWindowTest, ACtrlDoubleClickTogglesTwiceAndOpensNothing) {
     addEntry(staff[0], planDay(8, 9), planDay(8, 10), app);
     db().commit();
     DialogAnswerer dialogs;
-    TFmain1& w = start();
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
+    TFmain1& w = startOnMonday();
     const QPoint p = w.RowGrid->mapTo(&w, unitPoint(w, 0, 2));
     QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, Qt::ControlModifier, p);
     QApplication::processEvents();

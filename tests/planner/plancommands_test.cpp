@@ -21,6 +21,26 @@ protected:
         ws->grid.MouseDown(Qt::LeftButton, Qt::ControlModifier, p.x(), p.y());
         ws->grid.MouseUp(Qt::LeftButton, Qt::ControlModifier, p.x(), p.y());
     }
+    // The entries as a second workstation sees them, in hours of Monday the
+    // 8th (to the half hour), each of the appointment.
+    std::vector<std::pair<double, double>> committedHours(const std::string& app) {
+        auto hours = [](const std::string& text) {
+            TDateTime value = 0;
+            EXPECT_TRUE(DateTime::tryParseDb(text, value)) << text;
+            return std::round(48 * (value - planDay(8))) / 2;
+        };
+        std::vector<std::pair<double, double>> spans;
+        Query q;
+        QueryLink link(second(), q);
+        q.execSQL("select DATE_FROM,DATE_UNTIL,APP_ID from entries order by DATE_FROM", 25);
+        while (q.next()) {
+            EXPECT_EQ(q.asText(q.fieldByColumn(3)), app);
+            spans.emplace_back(hours(q.asText(q.fieldByColumn(1))),
+                               hours(q.asText(q.fieldByColumn(2))));
+        }
+        second().commit();
+        return spans;
+    }
     // The stored cells of the selection, by employee and start.
     std::vector<std::pair<std::string, double>> selected() const {
         std::vector<std::pair<std::string, double>> spans;
@@ -132,6 +152,107 @@ TEST_P(PlanCommandsTest, SplitCutsRangesOutOfEntries) {
     Cells::readCell(ws->cellQuery, head);
     EXPECT_EQ(head.entry.APP_ID, app);
     EXPECT_NEAR(head.entry.DATE_DIFF, 1.0 / 24, 1e-9);
+}
+
+// Split while another workstation holds the employee (84, nothing written,
+// nothing held), on an entry that starts before the shown hours (its head
+// cannot be counted in this view's units: red, message 10), and with a range
+// on free time (dropped from the selection without a word).
+TEST_P(PlanCommandsTest, SplitRefusalsAndRangesOnFreeTime) {
+    const std::string app = addApp(smith);
+    addEntry(staff[0], planDay(8, 9), planDay(8, 13), app); // anna 09-13
+    addEntry(staff[2], planDay(8, 7), planDay(8, 10));      // carl 07-10, not shown
+    db().commit();
+    show();
+    ASSERT_TRUE(ws->rowCells(2).empty());
+
+    ws->markRange(0, 2, 1, Qt::AltModifier); // 10-11 inside anna's entry
+    // PostgreSQL holds the employee's rows, SQLite the whole database.
+    if (GetParam() == Engine::PostgreSQL)
+        otherHolds(staff[0]);
+    else
+        second().beginChange();
+    EXPECT_EQ(refusal([&] { ws->commands.editSplit(); }), 84);
+    second().rollback();
+    EXPECT_FALSE(ws->db.inChange());
+    EXPECT_FALSE(ws->changed);
+    EXPECT_TRUE(ws->informations.empty());
+    EXPECT_EQ(committed(staff[0], planDay(8, 9), planDay(8, 13)), 1);
+    EXPECT_EQ(committedCount(), 2);
+    ASSERT_EQ(ws->cells.selection.count(), 1);
+    EXPECT_TRUE(ws->cells.selection.getAll()[0].Changed) << "red";
+    EXPECT_TRUE(ws->cells.busy.count(staff[0]));
+
+    ws->edit.deselectAll(false);
+    ws->markRange(2, 1, 1); // carl 09-10, on his hidden entry's shown end
+    ws->commands.editSplit();
+    EXPECT_EQ(ws->informations, std::vector<int>{10});
+    EXPECT_EQ(committed(staff[2], planDay(8, 7), planDay(8, 10)), 1);
+    EXPECT_EQ(committedCount(), 2);
+    ASSERT_EQ(ws->cells.selection.count(), 1);
+    EXPECT_TRUE(ws->cells.selection.getAll()[0].Changed) << "red";
+
+    ws->edit.deselectAll(false);
+    ws->informations.clear();
+    ws->markRange(1, 5, 2); // bert 13-15, free
+    ws->commands.editSplit();
+    EXPECT_TRUE(ws->informations.empty());
+    EXPECT_EQ(committedCount(), 2);
+    EXPECT_EQ(ws->cells.selection.count(), 0);
+    EXPECT_TRUE(ws->rowCells(1).empty());
+    EXPECT_FALSE(ws->db.inChange());
+
+    // With the employee free again the first split goes through.
+    ws->markRange(0, 2, 1, Qt::AltModifier);
+    ws->commands.editSplit();
+    EXPECT_EQ(committed(staff[0], planDay(8, 9), planDay(8, 10)), 1);
+    EXPECT_EQ(committed(staff[0], planDay(8, 11), planDay(8, 13)), 1);
+    EXPECT_FALSE(ws->cells.busy.count(staff[0]));
+}
+
+// Ranges marked on a half-hour schedule, split while the hourly one shows:
+// a range that cuts inside an hour is refused (red, message 10) and nothing is
+// written for it; a range on whole hours is split as usual.
+TEST_P(PlanCommandsTest, SplitRefusesRangesThatCutInsideTheShownUnits) {
+    const Schedule halves = addSchedule("halves", 0, 5, 16, 36, 48); // unit = 2 x (hour - 8)
+    insertEmployee(writer, halves.SCHEDULE_ID, staff[0]);
+    const std::string app = addApp(smith);
+    db().commit();
+    using Spans = std::vector<std::pair<double, double>>;
+    struct Case {
+        double from, until; // the range, in hours of Monday
+        Spans after;        // anna's entries afterwards
+    } cases[] = {
+        {9.5, 10, {{9, 11}}},                       // both bounds inside hours
+        {10, 10.5, {{9, 11}}},                      // the tail would start at 11:00
+        {9.5, 11, {{9, 11}}},                       // the head would end at 09:00
+        {9, 9.5, {{9, 11}}},   {10, 11, {{9, 10}}}, // whole hours: head only
+        {9, 10, {{10, 11}}},                        // tail only
+        {9, 11, {}},                                // the whole entry
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + "-" + std::to_string(c.until));
+        writer.execSQL("delete from entries", 25);
+        addEntry(staff[0], planDay(8, 9), planDay(8, 11), app);
+        db().commit();
+        ws->edit.deselectAll(false);
+        ws->informations.clear();
+        ws->show(halves, planDay(8));
+        const int start = static_cast<int>(2 * (c.from - 8));
+        ws->markRange(0, start, static_cast<int>(2 * (c.until - 8)) - start, Qt::AltModifier);
+        ASSERT_EQ(ws->cells.selection.count(), 1);
+        ws->show(schedule, planDay(8));
+
+        ws->commands.editSplit();
+        EXPECT_EQ(committedHours(app), c.after);
+        const bool refused = c.after == Spans{{9, 11}};
+        EXPECT_EQ(ws->informations, refused ? std::vector<int>{10} : std::vector<int>{});
+        if (refused) {
+            ASSERT_EQ(ws->cells.selection.count(), 1);
+            EXPECT_TRUE(ws->cells.selection.getAll()[0].Changed) << "red";
+        }
+        EXPECT_FALSE(ws->db.inChange());
+    }
 }
 
 TEST_P(PlanCommandsTest, SetRangeEveryTwoWeeksForFiveWeeksSelectsWeeksZeroTwoAndFour) {

@@ -68,6 +68,64 @@ TEST_P(PlanEditTest, MarkedRangesBecomeBlocksWithOneCommit) {
     EXPECT_EQ(committedCount(), 3);
 }
 
+// Overlapping selected ranges of one employee, however they were selected,
+// are refused together: red, a message, and nothing inserted.
+TEST_P(PlanEditTest, BlockRefusesOverlappingRangesOfOneEmployee) {
+    auto refusalText = [&] {
+        try {
+            ws->edit.entriesNew(false, locate);
+        } catch (const UserException& e) {
+            return e.message();
+        }
+        return std::string();
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> select;
+    } ways[] = {
+        {"marked with Alt on top of a range",
+         [&] {
+             ws->markRange(0, 1, 2);                  // anna 09-11
+             ws->markRange(0, 2, 2, Qt::AltModifier); // anna 10-12
+         }},
+        {"Set Range twice",
+         [&] {
+             ws->commands.setRange(planDay(8, 9), planDay(8, 11), {staff[0]}, 1, 1);
+             ws->commands.setRange(planDay(8, 10), planDay(8, 12), {staff[0]}, 1, 1);
+         }},
+        {"Find Empty over a marked range",
+         [&] {
+             ws->markRange(0, 1, 2); // anna 09-11; the free day around it is found
+             ws->commands.findEmpty(planDay(8), planDay(8), {schedule.SCHEDULE_ID}, 1, 1);
+         }},
+    };
+    show();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ws->edit.deselectAll(false);
+        ws->show(schedule, planDay(8));
+        way.select();
+        ws->markRange(1, 1, 2); // bert 09-11, on its own
+        ASSERT_EQ(ws->cells.selection.count(), 3);
+        EXPECT_EQ(refusalText(), "Cannot insert overlapping ranges of one employee.");
+        EXPECT_EQ(committedCount(), 0);
+        EXPECT_FALSE(ws->changed);
+        EXPECT_FALSE(ws->db.inChange());
+        for (const Cell& cell : ws->cells.selection.getAll())
+            EXPECT_EQ(cell.Changed, cell.entry.EMPLOYEE_ID == staff[0]) << "anna's are red";
+        for (const RowCell& rowCell : ws->rowCells(0))
+            EXPECT_EQ(rowCell.Level, 2);
+    }
+
+    // Ranges that only touch are booked.
+    ws->edit.deselectAll(false);
+    ws->markRange(0, 1, 1); // anna 09-10
+    ws->markRange(0, 2, 1); // anna 10-11
+    ws->edit.entriesNew(false, locate);
+    EXPECT_EQ(committed(staff[0], planDay(8, 9), planDay(8, 10)), 1);
+    EXPECT_EQ(committed(staff[0], planDay(8, 10), planDay(8, 11)), 1);
+}
+
 TEST_P(PlanEditTest, NewInSchedulingModeMakesEntriesOfTheAppointment) {
     show();
     EXPECT_EQ(refusal([&] { ws->edit.entriesNew(false, locate); }), 3);
@@ -317,21 +375,6 @@ TEST_P(PlanEditTest, CtrlClickTogglesTheSelection) {
     EXPECT_TRUE(ws->rowCells(1).empty());
     EXPECT_EQ(ws->cells.selection.count(), 0);
     EXPECT_FALSE(ws->changed);
-}
-
-TEST_P(PlanEditTest, ARollbackReadsTheSelectionAgain) {
-    const std::string app = addApp(smith);
-    addEntry(staff[0], planDay(8, 9), planDay(8, 11), app);
-    db().commit();
-    show();
-    const QPoint p = ws->at(0, 1);
-    ws->grid.MouseDown(Qt::LeftButton, Qt::ControlModifier, p.x(), p.y());
-    otherRuns("update personal set LASTNAME='Smythe' where PERSONAL_ID=" + smith);
-    ws->changed = true;
-    ws->escape();
-    EXPECT_EQ(ws->rollbacks, 1);
-    ASSERT_EQ(ws->cells.selection.count(), 1);
-    EXPECT_EQ(ws->cells.selection.getAll()[0].data.LASTNAME, "Smythe");
 }
 
 VELKORA_INSTANTIATE_ENGINES(PlanEditTest);

@@ -79,7 +79,7 @@ public:
         db.rollback();
         changed = false;
         ++rollbacks;
-        edit.rereadSelection();
+        edit.afterRollback();
         cancelDrag();
         refreshGrid();
     }

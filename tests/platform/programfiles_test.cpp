@@ -1,5 +1,7 @@
 // Where the program keeps its files: the program's folder when it can write
 // there, else the user's configuration folder; VELKORA_HOME overrides both.
+// An installed program finds its shipped data in share/velkora and keeps the
+// user's files in the configuration folder; a build folder holds both.
 
 #include "platform/programfiles.h"
 #include "support/scopedenv.h"
@@ -91,6 +93,33 @@ TEST_F(ProgramFilesTest, WithoutOverrideTheRunningProgramUsesItsOwnWritableFolde
     if (access(folder.c_str(), W_OK) == 0) {
         EXPECT_EQ(ProgramFiles::homeFolder(), folder);
     }
+}
+
+TEST_F(ProgramFilesTest, AnInstalledProgramShipsInShareAndWritesOnlyToTheUsersFolder) {
+    ScopedEnv home("VELKORA_HOME", std::nullopt);
+    ScopedEnv xdg("XDG_CONFIG_HOME", (root / "config").string());
+    // Writable, as for the superuser or an installation in the user's folders.
+    const fs::path bin = root / "usr" / "bin";
+    fs::create_directories(bin);
+    fs::create_directories(root / "usr" / "share" / "velkora");
+    EXPECT_TRUE(ProgramFiles::installedAt(bin.string()));
+    EXPECT_EQ(ProgramFiles::shippedFolderFor(bin.string()),
+              (root / "usr" / "share" / "velkora").string());
+    EXPECT_EQ(ProgramFiles::homeFolderFor(bin.string()), (root / "config" / "velkora").string());
+}
+
+TEST_F(ProgramFilesTest, ABuildFolderHoldsTheShippedDataBesideTheProgram) {
+    ScopedEnv home("VELKORA_HOME", std::nullopt);
+    const fs::path build = root / "build";
+    fs::create_directories(build);
+    EXPECT_FALSE(ProgramFiles::installedAt(build.string()));
+    EXPECT_EQ(ProgramFiles::shippedFolderFor(build.string()), build.string());
+    EXPECT_EQ(ProgramFiles::homeFolderFor(build.string()), build.string());
+
+    // The running test program lies in a build folder too.
+    const fs::path self = ProgramFiles::executableFolder();
+    EXPECT_EQ(ProgramFiles::shippedPath("velkora.cfg"), (self / "velkora.cfg").string());
+    EXPECT_EQ(ProgramFiles::shippedPath("templates"), (self / "templates").string());
 }
 
 } // namespace

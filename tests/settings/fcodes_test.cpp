@@ -8,7 +8,6 @@
 #include "platform/messages.h"
 #include "records/codes.h"
 #include "records/recordstest.h"
-#include "settings/codeedits.h"
 #include "support/dialoganswerer.h"
 #include "support/plannerstandin.h"
 #include "support/testdatabase.h"
@@ -21,6 +20,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -302,27 +302,52 @@ TEST_P(CodesEditorTest, TheColourColumnShowsTheColourNeverItsNumber) {
     window->CodeRows->clearRowState();
 }
 
-VELKORA_INSTANTIATE_ENGINES(CodesEditorTest);
+// The codes editor whose commits are counted.
+class CountingCodes : public TFcodes1 {
+public:
+    void commit() override {
+        ++commits;
+        TFcodes1::commit();
+    }
+    int commits = 0;
+};
 
-TEST(CodeEdits, NamesChargesAndStatements) {
-    EXPECT_EQ(CodeEdits::provisionalName(255), "0000FF");
-    EXPECT_EQ(CodeEdits::provisionalName(0x80FF00), "80FF00");
-    EXPECT_EQ(CodeEdits::provisionalName(-1), "FFFFFF");
-    EXPECT_EQ(CodeEdits::fittedName("abcdefghijklmnopqrst"), "abcdefghijklmnop");
-    const std::pair<const char*, const char*> toCell[] = {
-        {"12.5", "12.50"}, {"0", "0.00"}, {"-3", "-3.00"}, {"", ""}, {"x", "x"}};
-    for (const auto& [data, cell] : toCell)
-        EXPECT_EQ(CodeEdits::chargeToCell(data), cell) << data;
-    const std::pair<const char*, const char*> toData[] = {
-        {"12.50", "12.5"}, {"abc", "0"},           {"", "0"},     {" 7 ", "7"}, {"1e20", "0"},
-        {"inf", "0"},      {"0.123456", "0.1235"}, {"-0.00", "0"}};
-    for (const auto& [cell, data] : toData)
-        EXPECT_EQ(CodeEdits::chargeToData(cell), data) << cell;
-    const Dialect d(Engine::SQLite);
-    EXPECT_EQ(CodeEdits::updateStatement(d, "o'ld", "new", "1; drop table codes"),
-              "update codes set CODE_NAME='new',APP_CHARGE=0 where CODE_NAME='o''ld'");
-    EXPECT_EQ(CodeEdits::colorStatement(d, "a", 0x1FFFFFF),
-              "update codes set CODE_COLOR=16777215 where CODE_NAME='a'");
-    EXPECT_EQ(CodeEdits::readStatement(d, "abcdefghijklmnopqrst"),
-              "select * from codes where CODE_NAME='abcdefghijklmnop'");
+TEST_P(CodesEditorTest, ACodeDeletedElsewhereWhileRenamedIsReportedAndCommittedOnce) {
+    CountingCodes codesWindow;
+    showWindow(codesWindow);
+    codesWindow.CodeRows->MoveCurrent(0, rowOf(codesWindow, "appointment"));
+    codesWindow.CodeRows->editCol(codesWindow.nameCol);
+    ASSERT_EQ(codesWindow.CodeRows->RowState(), rsEditing);
+    {
+        Query other;
+        QueryLink otherLink(second(), other);
+        other.execSQL("delete from codes where CODE_NAME='appointment'");
+        second().commit();
+    }
+    DialogAnswerer answerer({QMessageBox::Ok, QMessageBox::Ok});
+    QLineEdit* editor = codesWindow.CodeRows->InplaceEditor();
+    editor->selectAll();
+    QTest::keyClicks(editor, "renamed");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, loadStr(83));
+    EXPECT_EQ(codesWindow.commits, 1);
+    EXPECT_TRUE(codesWindow.isVisible());
+    EXPECT_EQ(codesWindow.CodeRows->RowState(), rsEmpty);
+    EXPECT_EQ(scalar("select count(*) from codes where CODE_NAME='renamed'"), "0");
+    codesWindow.close();
 }
+
+TEST_P(CodesEditorTest, TheNameColumnHoldsASixteenCharacterNameUncut) {
+    showWindow(*window);
+    TDataRows* grid = window->CodeRows;
+    const QFontMetrics metrics(grid->font());
+    for (const char* name : {"a name of twenty", "abcdefghijklmnop", "nnnnnnnnnnnnnnnn"})
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromLatin1(name)) + 4,
+                  grid->ColWidths(window->nameCol))
+            << name;
+    EXPECT_GE(grid->ColWidths(window->nameCol), 133);
+    EXPECT_EQ(grid->ColWidths(window->chargeCol), 133);
+}
+
+VELKORA_INSTANTIATE_ENGINES(CodesEditorTest);

@@ -11,16 +11,25 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/DocumentEvent.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/XDocumentEventBroadcaster.hpp>
+#include <com/sun/star/document/XDocumentEventListener.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/frame/theGlobalEventBroadcaster.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
+
+#include <mutex>
 
 #include <chrono>
 #include <thread>
@@ -31,10 +40,65 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
+namespace {
+
+std::string userProperty(const Reference<css::beans::XPropertySet>& properties,
+                         const OUString& name) {
+    OUString value;
+    properties->getPropertyValue(name) >>= value;
+    return toString(value);
+}
+
+// Records what a document holds when the office unloads it. The office
+// waits for the call, so the document is still whole.
+class ClosingWatch : public cppu::WeakImplHelper1<css::document::XDocumentEventListener> {
+public:
+    void SAL_CALL documentEventOccured(const css::document::DocumentEvent& event) override {
+        if (event.EventName != "OnUnload")
+            return;
+        Reference<css::frame::XModel> model(event.Source, UNO_QUERY);
+        if (!model.is())
+            return;
+        OfficeProbe::Closed closed;
+        Reference<css::text::XTextDocument> text(model, UNO_QUERY);
+        if (text.is())
+            closed.text = toString(text->getText()->getString());
+        Reference<css::document::XDocumentPropertiesSupplier> supplier(model, UNO_QUERY);
+        if (supplier.is()) {
+            Reference<css::beans::XPropertySet> properties(
+                supplier->getDocumentProperties()->getUserDefinedProperties(), UNO_QUERY_THROW);
+            for (const css::beans::Property& property :
+                 properties->getPropertySetInfo()->getProperties())
+                closed.properties[toString(property.Name)] =
+                    userProperty(properties, property.Name);
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        closed_.emplace_back(toString(model->getURL()), std::move(closed));
+    }
+    void SAL_CALL disposing(const css::lang::EventObject&) override {}
+
+    std::vector<OfficeProbe::Closed> closed(const std::string& url) const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<OfficeProbe::Closed> found;
+        for (const auto& [closedUrl, closed] : closed_)
+            if (closedUrl == url)
+                found.push_back(closed);
+        return found;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, OfficeProbe::Closed>> closed_;
+};
+
+} // namespace
+
 struct OfficeProbe::Private {
     Reference<css::lang::XComponent> bridge;
     Reference<css::uno::XComponentContext> context;
     Reference<css::frame::XDesktop2> desktop;
+    rtl::Reference<ClosingWatch> watch;
+    Reference<css::document::XDocumentEventBroadcaster> events;
 
     void openAndClose(const std::string& file, sal_Int16 macroMode) {
         css::uno::Sequence<css::beans::PropertyValue> arguments(2);
@@ -95,6 +159,14 @@ OfficeProbe::OfficeProbe(const std::string& pipeName) : d(std::make_unique<Priva
 }
 
 OfficeProbe::~OfficeProbe() {
+    if (d->events.is() && d->watch.is()) {
+        try {
+            d->events->removeDocumentEventListener(d->watch.get());
+        } catch (const std::exception&) {
+            // The office went first.
+        }
+    }
+    d->events.clear();
     d->desktop.clear();
     d->context.clear();
     unoDispose(d->bridge);
@@ -153,6 +225,18 @@ int OfficeProbe::setMacroSecurityLevel(int level) {
     return now;
 }
 
+void OfficeProbe::watchClosing() {
+    if (d->watch.is())
+        return;
+    d->watch = new ClosingWatch;
+    d->events.set(css::frame::theGlobalEventBroadcaster::get(d->context), UNO_QUERY_THROW);
+    d->events->addDocumentEventListener(d->watch.get());
+}
+
+std::vector<OfficeProbe::Closed> OfficeProbe::closed(const std::string& file) const {
+    return d->watch.is() ? d->watch->closed(fileUrl(file)) : std::vector<Closed>();
+}
+
 #else // no office SDK
 
 struct OfficeProbe::Private {};
@@ -174,6 +258,10 @@ void OfficeProbe::openWithDocumentMacros(const std::string&) {}
 void OfficeProbe::openAsTheSettingsSay(const std::string&) {}
 int OfficeProbe::setMacroSecurityLevel(int) {
     return -1;
+}
+void OfficeProbe::watchClosing() {}
+std::vector<OfficeProbe::Closed> OfficeProbe::closed(const std::string&) const {
+    return {};
 }
 
 #endif

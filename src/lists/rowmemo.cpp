@@ -1,0 +1,100 @@
+#include "lists/rowmemo.h"
+
+#include "app/fbase.h"
+#include "lists/listpage.h"
+#include "platform/messages.h"
+
+#include <QFocusEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace {
+
+std::string withoutTrailingBlanks(std::string text) {
+    const auto end = text.find_last_not_of(" \t\r\n");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
+} // namespace
+
+TRowMemo::TRowMemo(TListPage& page, QPlainTextEdit& memo, std::string column, QWidget* onFailure)
+    : QObject(&memo), page_(page), memo_(memo), column_(std::move(column)), onFailure_(onFailure) {
+    page_.col(column_); // a column the list does not have is a programming error
+    memo_.installEventFilter(this);
+    page_.window().setExitHandler(&memo_, [this] { leave(); });
+    connect(&memo_, &QPlainTextEdit::textChanged, this, [this] {
+        // The memo holds at most maxLength characters, as its column does.
+        const QString text = memo_.toPlainText();
+        if (showing_ || text.size() <= maxLength)
+            return;
+        memo_.setPlainText(text.left(maxLength));
+        memo_.moveCursor(QTextCursor::End);
+    });
+}
+
+QWidget* TRowMemo::failureFocus() const {
+    return onFailure_ ? onFailure_ : static_cast<QWidget*>(page_.Rows);
+}
+
+void TRowMemo::showRow() {
+    showing_ = true;
+    if (page_.currentRow() != 0) {
+        memo_.setEnabled(true);
+        memo_.setPlainText(QString::fromStdString(page_.cell(column_)));
+    } else {
+        if (memo_.hasFocus())
+            failureFocus()->setFocus(Qt::OtherFocusReason);
+        memo_.setPlainText(QString::fromStdString(loadStr(26)));
+        memo_.setEnabled(false);
+    }
+    showing_ = false;
+}
+
+bool TRowMemo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &memo_ && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (!marked_ && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            page_.window().guarded([this] { enter(); });
+    }
+    return false;
+}
+
+void TRowMemo::enter() {
+    if (marked_ || page_.currentRow() == 0)
+        return;
+    marked_ = true;
+    try {
+        page_.Rows->readRow(true);
+    } catch (...) {
+        marked_ = false;
+        failureFocus()->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+}
+
+void TRowMemo::leave() {
+    if (!marked_)
+        return;
+    marked_ = false;
+    if (page_.currentRow() == 0)
+        return;
+    const id_t id = page_.rowId();
+    if (id.empty()) {
+        memo_.clear();
+        return;
+    }
+    const std::string text = withoutTrailingBlanks(memo_.toPlainText().toStdString());
+    TFbase1& window = page_.window();
+    if (!UpdateStatement)
+        throw PROG_EXCEPTION("TRowMemo: no update statement for " + column_);
+    window.rollbackRule([&] {
+        // The text in database form: the column's conversion of a cell holding it.
+        const std::string data = page_.Rows->cell2data(page_.col(column_), text);
+        page_.query.execSQL(UpdateStatement(id, data));
+        page_.setCell(column_, text);
+        window.setChanged(true);
+    });
+    if (OnStored)
+        OnStored();
+}
