@@ -1,6 +1,7 @@
 #include "archive/farchive.h"
 
 #include "archive/archivepage.h"
+#include "archive/documentspage.h"
 #include "archive/personspage.h"
 #include "controls/fixedcheckbox.h"
 #include "controls/rowcontrol.h"
@@ -54,7 +55,8 @@ TFarchive1::TFarchive1(QWidget* owner) : TFmdetail1(owner) {
     Persons = new TPersonsPage(*this);
     addArchivePage(*Persons, Persons->PersonMenu);
     addLaterPage(ArchivePage::Appointments, QStringLiteral("Appointments"));
-    addLaterPage(ArchivePage::Documents, QStringLiteral("Documents"));
+    Documents = new TDocumentsPage(*this);
+    addArchivePage(*Documents, Documents->DocumentMenu);
     addLaterPage(ArchivePage::Schedules, QStringLiteral("Schedules"));
     ScheduleBox =
         new TFixedCheckBox(QStringLiteral("&FILTER SCHEDULE"), sheet(ArchivePage::Appointments));

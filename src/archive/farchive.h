@@ -27,6 +27,7 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class TArchivePage;
+class TDocumentsPage;
 class TFixedCheckBox;
 class TPersonsPage;
 struct Code;
@@ -67,6 +68,7 @@ public:
 
     // ---- pages and components
     TPersonsPage* Persons = nullptr;
+    TDocumentsPage* Documents = nullptr;
     // The appointments' schedule filter ("&FILTER SCHEDULE").
     TFixedCheckBox* ScheduleBox = nullptr;
     // The appointment codes, rebuilt after the code cache was reloaded.
