@@ -306,6 +306,9 @@ void TDocumentsPage::docsNew1Click() {
 void TDocumentsPage::docsDuplicate1Click() {
     if (!guardDocument())
         return;
+    // The copy is of the document as it is now, not of one changed or
+    // removed elsewhere meanwhile.
+    Rows->readRow(true);
     const std::string source = fullPath(data("DOC_DATA"));
     const std::string personId = docPersonId;
     const std::string name = docName;
