@@ -14,8 +14,8 @@ bool set(const std::string& flag) {
 bool earlier(const std::string& first, const std::string& second) {
     TDateTime a = 0;
     TDateTime b = 0;
-    return !first.empty() && !second.empty() && DateTime::tryParseDb(first, a) && DateTime::tryParseDb(second, b) &&
-           a < b;
+    return !first.empty() && !second.empty() && DateTime::tryParseDb(first, a) &&
+           DateTime::tryParseDb(second, b) && a < b;
 }
 
 } // namespace
@@ -51,8 +51,7 @@ std::string openFlagColumn(const DocumentState& doc, bool reviewFirst) {
 }
 
 std::string detailsFlagColumn(const DocumentState& doc, bool reviewFirst) {
-    if (doc.pendingSchedule ||
-        (!doc.pendingReview && (!doc.reviewedDate.empty() || !reviewFirst)))
+    if (doc.pendingSchedule || (!doc.pendingReview && (!doc.reviewedDate.empty() || !reviewFirst)))
         return "PENDING_SCHEDULE";
     return "PENDING_REVIEW";
 }
@@ -61,8 +60,7 @@ bool openSchedule(const DocumentState& doc, bool pendingOpen) {
     return pending(doc) || (!pendingOpen && !doc.plannedDate.empty());
 }
 
-void afterEdit(bool modified, bool wasPending, bool pendingOpen, bool& isSigned,
-               bool& schedule) {
+void afterEdit(bool modified, bool wasPending, bool pendingOpen, bool& isSigned, bool& schedule) {
     if (modified && !pendingOpen)
         isSigned = false;
     if (!modified && !wasPending)

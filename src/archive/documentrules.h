@@ -48,8 +48,7 @@ bool openSchedule(const DocumentState& doc, bool pendingOpen);
 // After the edit: a changed document must be signed again (unless the
 // pending-documents window opened it); an unchanged one that was not
 // pending is no longer to be scheduled.
-void afterEdit(bool modified, bool wasPending, bool pendingOpen, bool& isSigned,
-               bool& schedule);
+void afterEdit(bool modified, bool wasPending, bool pendingOpen, bool& isSigned, bool& schedule);
 
 // A changed document that was ordered waits for its repurchase again
 // (not when the pending-documents window opened it).

@@ -375,8 +375,8 @@ void TDocumentsPage::placeDocument(const std::string& flagColumn, bool schedule,
     placement.newSize = newSize;
     placement.path = DocumentRules::placedPath(docPersonId, docName, schedule);
     window().rollbackRule([&] {
-        query.execSQL(DocumentStatements::placementStatement(dialect(), docPersonId, docName,
-                                                             placement));
+        query.execSQL(
+            DocumentStatements::placementStatement(dialect(), docPersonId, docName, placement));
         Rows->readRow(false);
         window().setChanged(true);
     });
@@ -413,9 +413,8 @@ void TDocumentsPage::docsModify1Click() {
     try {
         int newSize = 0;
         const bool modified =
-            window().shellExecute(fullPath(data("DOC_DATA")), newSize,
-                                  schedule ? "DocPending" : "", true,
-                                  dateTimeOf(data("LAST_UPDATE_UTC")));
+            window().shellExecute(fullPath(data("DOC_DATA")), newSize, schedule ? "DocPending" : "",
+                                  true, dateTimeOf(data("LAST_UPDATE_UTC")));
         DocumentRules::afterEdit(modified, wasPending, pendingOpen, isSigned, schedule);
         const bool changed = showDetails(isSigned, schedule, false) != mrIgnore;
         if (changed || modified) {

@@ -86,8 +86,7 @@ std::string shippedPath(const std::string& name) {
 
 int installShippedTemplates(const std::string& folder, const std::string& shipped) {
     std::error_code ec;
-    if (folder.empty() || !fs::is_directory(shipped, ec) ||
-        fs::equivalent(folder, shipped, ec) ||
+    if (folder.empty() || !fs::is_directory(shipped, ec) || fs::equivalent(folder, shipped, ec) ||
         (fs::exists(folder, ec) && !fs::is_empty(folder, ec)))
         return 0;
     fs::create_directories(folder, ec);

@@ -31,7 +31,7 @@ struct Placement {
     std::string flagColumn; // PENDING_SCHEDULE or PENDING_REVIEW
     bool schedule = false;  // the value of the flag column
     bool isSigned = false;
-    bool modified = false;  // the file was changed: size and times follow
+    bool modified = false;   // the file was changed: size and times follow
     bool repurchase = false; // with modified: PENDING_REPURCHASE set
     long long newSize = 0;
     std::string path; // below the year-month folder: "\schedule\12\a.odt"

@@ -118,7 +118,8 @@ TEST_F(OfficeEditTest, AFileSavedWhileTheWindowIsOpenIsReportedWithItsSize) {
     int size = -1;
     bool changed = false;
     {
-        OfficeUser user(file, EditEnvironment::profiles(), [this] { std::ofstream(file, std::ios::app) << "saved meanwhile"; });
+        OfficeUser user(file, EditEnvironment::profiles(),
+                        [this] { std::ofstream(file, std::ios::app) << "saved meanwhile"; });
         changed = edit(size);
         EXPECT_TRUE(user.sawDocumentOpen);
     }

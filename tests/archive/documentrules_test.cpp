@@ -63,9 +63,9 @@ TEST(DocumentRulesTest, TheFlagColumnOfOpenAndDetails) {
         doc.pendingReview = c.pendingReview;
         doc.reviewedDate = c.reviewed;
         doc.plannedDate = c.planned;
-        SCOPED_TRACE(testing::Message() << c.pendingSchedule << c.pendingReview << " reviewed '"
-                                        << c.reviewed << "' planned '" << c.planned << "' review "
-                                        << c.reviewFirst);
+        SCOPED_TRACE(testing::Message()
+                     << c.pendingSchedule << c.pendingReview << " reviewed '" << c.reviewed
+                     << "' planned '" << c.planned << "' review " << c.reviewFirst);
         EXPECT_EQ(openFlagColumn(doc, c.reviewFirst), c.open);
         EXPECT_EQ(detailsFlagColumn(doc, c.reviewFirst), c.details);
     }
@@ -85,9 +85,9 @@ TEST(DocumentRulesTest, WhatOpeningAndEditingDoToScheduleAndSigned) {
         bool modified, wasPending, pendingOpen;
         bool signedAfter, scheduleAfter; // from signed and schedule both true
     };
-    for (const Case& c : {Case{true, false, false, false, true}, Case{true, true, true, true, true},
-                          Case{false, false, false, true, false},
-                          Case{false, true, false, true, true}}) {
+    for (const Case& c :
+         {Case{true, false, false, false, true}, Case{true, true, true, true, true},
+          Case{false, false, false, true, false}, Case{false, true, false, true, true}}) {
         bool isSigned = true;
         bool schedule = true;
         afterEdit(c.modified, c.wasPending, c.pendingOpen, isSigned, schedule);
@@ -112,13 +112,12 @@ TEST(DocumentRulesTest, RowsAreRedWhenChangedBeforeTheirReviewGreyWithoutFile) {
     };
     const char* early = "2024-05-01 08:00:00";
     const char* late = "2024-05-17 09:30:00";
-    for (const Case& c : {Case{"1", early, late, "1", RowMark::Outdated},
-                          Case{"1", early, late, "0", RowMark::Outdated},
-                          Case{"0", early, late, "1", RowMark::None},
-                          Case{"1", late, early, "1", RowMark::None},
-                          Case{"1", "", late, "1", RowMark::None},
-                          Case{"1", early, "", "0", RowMark::Missing},
-                          Case{"0", late, early, "0", RowMark::Missing}}) {
+    for (const Case& c :
+         {Case{"1", early, late, "1", RowMark::Outdated},
+          Case{"1", early, late, "0", RowMark::Outdated},
+          Case{"0", early, late, "1", RowMark::None}, Case{"1", late, early, "1", RowMark::None},
+          Case{"1", "", late, "1", RowMark::None}, Case{"1", early, "", "0", RowMark::Missing},
+          Case{"0", late, early, "0", RowMark::Missing}}) {
         EXPECT_EQ(rowMark(c.pendingReview, c.lastUpdate, c.reviewed, c.available), c.mark)
             << c.pendingReview << " " << c.lastUpdate << " " << c.reviewed << " " << c.available;
     }

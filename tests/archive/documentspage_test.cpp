@@ -16,6 +16,7 @@
 #include "support/officehome.h"
 #include "support/officeuser.h"
 #include "support/pdftext.h"
+#include "support/standinprogram.h"
 #include "support/xvfbdisplay.h"
 
 #include <QAction>
@@ -103,8 +104,8 @@ protected:
         insertDoc(q, makeDocId(anna, name), static_cast<int>(text.size()), anna + "\\" + name,
                   user(), name);
         q.execSQL("update docs set DOC_DATA=" + db().dialect().quote(docData) +
-                  (assignments.empty() ? "" : "," + assignments) + " where DOC_NAME=" +
-                  db().dialect().quote(name));
+                  (assignments.empty() ? "" : "," + assignments) +
+                  " where DOC_NAME=" + db().dialect().quote(name));
         db().commit();
         if (!text.empty()) {
             const std::string path = config.documentsPath + "/" + slashed(docData);
@@ -121,6 +122,7 @@ protected:
     TDateTime fileTime(const std::string& path) {
         return fileTimeToDateTime(findFile(path).lastWrite);
     }
+
 public:
     // Answers the details dialog: toggles the boxes asked for and presses OK.
     void answerDetails(bool toggleSigned, bool toggleSchedule) {
@@ -131,6 +133,28 @@ public:
                 details->AttributeBox2->click();
             details->OkButton->click();
         });
+    }
+
+    // Presses OK in the details dialog as soon as it shows; what it showed.
+    struct DetailsSeen {
+        bool shown = false;
+        bool cancelEnabled = true;
+        bool signedChecked = true;
+        bool scheduleChecked = false;
+    };
+    void answerDetailsWhenShown(DetailsSeen& seen) {
+        auto* timer = new QTimer(archive.get());
+        QObject::connect(timer, &QTimer::timeout, [this, timer, &seen] {
+            if (!details->isVisible())
+                return;
+            seen.shown = true;
+            seen.cancelEnabled = details->CancelButton->isEnabled();
+            seen.signedChecked = details->AttributeBox1->isChecked();
+            seen.scheduleChecked = details->AttributeBox2->isChecked();
+            timer->stop();
+            details->OkButton->click();
+        });
+        timer->start(20);
     }
 
 protected:
@@ -156,8 +180,7 @@ TEST_P(DocumentsPageTest, AddingATemplateTwiceGivesTwoNumberedCopiesInTheMonthFo
         page().docsNew1->trigger();
         ASSERT_EQ(docGrid().RowCount(), 3);
         EXPECT_EQ(page().rowId(), makeDocId(anna, "letter1.odt")) << "the new one is selected";
-        EXPECT_EQ(page().cell("DOC_SIZE"),
-                  std::to_string(templateSize));
+        EXPECT_EQ(page().cell("DOC_SIZE"), std::to_string(templateSize));
         EXPECT_EQ(page().cell("AVAILABLE"), "1");
         EXPECT_TRUE(page().ProgressBar1->isHidden());
     });
@@ -205,7 +228,8 @@ TEST_P(DocumentsPageTest, DuplicateCopiesTheFileUnderTheNextNameAndEditsTheComme
 
 TEST_P(DocumentsPageTest, AFailedCopyLeavesNoRowAndNoFileAndAbortsTheArchive) {
     // Something that is no file stands where the copy would go.
-    const std::string target = config.documentsPath + "/" + thisMonth() + "/" + anna + "/letter0.odt";
+    const std::string target =
+        config.documentsPath + "/" + thisMonth() + "/" + anna + "/letter0.odt";
     fs::create_directories(target);
     {
         DialogAnswerer answers({QMessageBox::Ok});
@@ -299,13 +323,15 @@ struct DocumentCommand {
 TEST_P(DocumentsPageTest, EveryCommandStopsWith83BeforeWritingOrOpeningWhenTheRowChangedElsewhere) {
     const std::vector<DocumentCommand> commands = {
         {"Modify", {}, [](TDocumentsPage& p, DocumentsPageTest&) { p.modify1->trigger(); }},
-        {"Delete", {QMessageBox::Yes}, [](TDocumentsPage& p, DocumentsPageTest&) {
-             p.docsDelete1->trigger();
-         }},
-        {"Duplicate", {}, [](TDocumentsPage& p, DocumentsPageTest&) {
-             p.docsDuplicate1->trigger();
-         }},
-        {"Details", {}, [](TDocumentsPage& p, DocumentsPageTest& t) {
+        {"Delete",
+         {QMessageBox::Yes},
+         [](TDocumentsPage& p, DocumentsPageTest&) { p.docsDelete1->trigger(); }},
+        {"Duplicate",
+         {},
+         [](TDocumentsPage& p, DocumentsPageTest&) { p.docsDuplicate1->trigger(); }},
+        {"Details",
+         {},
+         [](TDocumentsPage& p, DocumentsPageTest& t) {
              t.answerDetails(false, true);
              p.docsDetails1->trigger();
          }},
@@ -337,9 +363,10 @@ TEST_P(DocumentsPageTest, EveryCommandStopsWith83BeforeWritingOrOpeningWhenTheRo
             }
             // Nothing was copied, moved or removed.
             EXPECT_EQ(fileText(config.documentsPath + "/2024-05/" + anna + "/a.odt"), "a");
-            EXPECT_EQ(std::distance(fs::directory_iterator(config.documentsPath + "/2024-05/" + anna),
-                                    fs::directory_iterator()),
-                      1);
+            EXPECT_EQ(
+                std::distance(fs::directory_iterator(config.documentsPath + "/2024-05/" + anna),
+                              fs::directory_iterator()),
+                1);
             onSecond("delete from docs");
             fs::remove_all(config.documentsPath);
         }
@@ -404,7 +431,8 @@ TEST_P(DocumentsPageTest, RowsShowUnsignedReviewedTooLateAndMissingFilesAndPrint
     });
     qunsetenv("VELKORA_PRINT_TO");
     ASSERT_EQ(printed.seen.size(), 1u);
-    keepPrintout(pdf, QString::fromStdString("archive-documents-" + db().dialect().name() + ".pdf"));
+    keepPrintout(pdf,
+                 QString::fromStdString("archive-documents-" + db().dialect().name() + ".pdf"));
     const auto pages = pdfPages(pdf);
     ASSERT_EQ(pages.size(), 1u);
     const std::string& text = pages[0];
@@ -414,6 +442,44 @@ TEST_P(DocumentsPageTest, RowsShowUnsignedReviewedTooLateAndMissingFilesAndPrint
     EXPECT_THAT(text, testing::ContainsRegex("signed.odt +6 +signed.odt +Y"));
     EXPECT_THAT(text, testing::ContainsRegex("unsigned.odt +8 +unsigned.odt +N"));
     EXPECT_EQ(occurrences(text, ".odt"), 8);
+}
+
+TEST_P(DocumentsPageTest, LocateOpensTheFoldersOfTheFileAndAnUnchangedOpenStoresNothing) {
+    StandinProgram standin({"application/vnd.oasis.opendocument.text", "inode/directory"}, 0.2);
+    const std::string stored = "2024-05\\" + anna + "\\a.odt";
+    addDoc("a.odt", stored, "a");
+    const std::string before = docColumn("a.odt", "LAST_UPDATE");
+    DetailsSeen seen;
+    openDocs([&] {
+        selectDoc("a.odt");
+        page().docsLocate1->trigger();
+        EXPECT_TRUE(archive->CancelButton->isEnabled());
+        answerDetailsWhenShown(seen);
+        page().docsModify1->trigger();
+        EXPECT_FALSE(archive->CancelButton->isEnabled());
+    });
+    ASSERT_TRUE(standin.waitForCalls(2));
+    EXPECT_EQ(standin.calls()[0], config.documentsPath + "/2024-05/" + anna);
+    EXPECT_EQ(standin.calls()[1], config.documentsPath + "/2024-05/" + anna + "/a.odt");
+    EXPECT_TRUE(seen.shown);
+    EXPECT_FALSE(seen.cancelEnabled);
+    EXPECT_FALSE(seen.scheduleChecked) << "nothing pending, nothing planned";
+    // Nothing changed: the document stays where and as it was.
+    EXPECT_EQ(docColumn("a.odt", "DOC_DATA"), stored);
+    EXPECT_EQ(docColumn("a.odt", "LAST_UPDATE"), before);
+    EXPECT_EQ(fileText(config.documentsPath + "/2024-05/" + anna + "/a.odt"), "a");
+}
+
+TEST_P(DocumentsPageTest, ADoubleClickPicksTheDocumentWhileScheduling) {
+    addDoc("a.odt", "2024-05\\" + anna + "\\a.odt", "a");
+    schedulingMode = true;
+    const int result = openDocs([&] {
+        selectDoc("a.odt");
+        docGrid().OnDblClick(docGrid());
+        EXPECT_FALSE(archive->isVisible());
+    });
+    schedulingMode = false;
+    EXPECT_EQ(result, mrOk);
 }
 
 // ---------------------------------------------------------------- Open in the real office
@@ -438,28 +504,6 @@ protected:
     static std::string profiles() {
         return std::string(std::getenv("XDG_CACHE_HOME")) + "/velkora/office";
     }
-    // Presses OK in the details dialog as soon as it shows; what it showed.
-    struct DetailsSeen {
-        bool shown = false;
-        bool cancelEnabled = true;
-        bool signedChecked = true;
-        bool scheduleChecked = false;
-    };
-    void answerDetailsWhenShown(DetailsSeen& seen) {
-        auto* timer = new QTimer(archive.get());
-        QObject::connect(timer, &QTimer::timeout, [this, timer, &seen] {
-            if (!details->isVisible())
-                return;
-            seen.shown = true;
-            seen.cancelEnabled = details->CancelButton->isEnabled();
-            seen.signedChecked = details->AttributeBox1->isChecked();
-            seen.scheduleChecked = details->AttributeBox2->isChecked();
-            timer->stop();
-            details->OkButton->click();
-        });
-        timer->start(20);
-    }
-
     std::unique_ptr<XvfbDisplay> display;
 };
 

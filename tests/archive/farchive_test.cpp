@@ -127,9 +127,9 @@ TEST_P(ArchiveWindowTest, ASelectionCarriesOverBetweenAppointmentsAndDocuments) 
     q.execSQL("update docs set APP_ID=" + withDoc);
     db().commit();
     showAllTabs();
-    // The pages of later builds get a list for this test only.
-    Query apps, docs;
-    QueryLink appsLink(db(), apps), docsLink(db(), docs);
+    // The appointments page of a later build gets a list for this test only.
+    Query apps;
+    QueryLink appsLink(db(), apps);
     TDataRows& appRows = *archive->pageRows[1];
     appRows.SetMetaData("APP_ID");
     appRows.SetMetaLabels("APP_ID");
@@ -139,14 +139,6 @@ TEST_P(ArchiveWindowTest, ASelectionCarriesOverBetweenAppointmentsAndDocuments) 
         rs = &apps;
     };
     TDataRows& docRows = *archive->pageRows[2];
-    docRows.SetMetaData("PERSONAL_ID,DOC_NAME");
-    docRows.SetMetaLabels("PERSONAL_ID,DOC_NAME");
-    docRows.SetMetaRowId("PERSONAL_ID,DOC_NAME");
-    docRows.OnBeforeRefresh = [&](TDataRows&, Query*& rs, std::string&) {
-        docs.execSQL("select PERSONAL_ID," + db().dialect().quote("'") + " || DOC_NAME || " +
-                     db().dialect().quote("'") + " as DOC_NAME from docs");
-        rs = &docs;
-    };
     open(ArchivePage::Persons, [&] {
         clickTab(ArchivePage::Appointments);
         ASSERT_EQ(archive->RowControl->currentIndex(), 1);

@@ -164,9 +164,9 @@ TEST_F(ProgramFilesTest, TheShippedTemplatesGoIntoAMissingOrEmptyTemplatesFolder
         }
     }
     // Nothing shipped, or the shipped folder itself: nothing happens.
-    EXPECT_EQ(ProgramFiles::installShippedTemplates((root / "other").string(),
-                                                    (root / "none").string()),
-              0);
+    EXPECT_EQ(
+        ProgramFiles::installShippedTemplates((root / "other").string(), (root / "none").string()),
+        0);
     EXPECT_FALSE(fs::exists(root / "other"));
     EXPECT_EQ(ProgramFiles::installShippedTemplates(shipped.string(), shipped.string()), 0);
 }

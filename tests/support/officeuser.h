@@ -47,7 +47,8 @@ inline std::vector<pid_t> editingOffices(const std::string& profiles) {
 class OfficeUser {
 public:
     OfficeUser(const std::string& file, std::string profiles, std::function<void()> whileOpen)
-        : profiles_(std::move(profiles)), thread_([this, file, whileOpen] { run(file, whileOpen); }) {}
+        : profiles_(std::move(profiles)),
+          thread_([this, file, whileOpen] { run(file, whileOpen); }) {}
     ~OfficeUser() { thread_.join(); }
 
     std::atomic<bool> sawDocumentOpen{false};
