@@ -423,7 +423,8 @@ TEST_P(DocumentsPageTest, RowsShowUnsignedReviewedTooLateAndMissingFilesAndPrint
         EXPECT_EQ(p.cell("SIGNED", docRow("signed.odt")), "Y");
         EXPECT_EQ(p.cell("SIGNED", docRow("unsigned.odt")), "N");
         selectDoc("unsigned.odt");
-        if (const QString out = qEnvironmentVariable("VELKORA_TEST_OUTPUT"); !out.isEmpty())
+        if (const QString out = qEnvironmentVariable("VELKORA_TEST_OUTPUT");
+            !out.isEmpty() && QDir().mkpath(out))
             archive->grab().save(out + "/archive-documents-" +
                                  QString::fromStdString(db().dialect().name()) + ".png");
         archive->selectAll1Click();
