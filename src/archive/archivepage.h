@@ -19,7 +19,11 @@
 #include "app/plannerlink.h"
 #include "lists/listpage.h"
 
+#include <functional>
+
+class QAction;
 class QMenu;
+class QMenuBar;
 class TFarchive1;
 
 class TArchivePage : public TListPage {
@@ -51,6 +55,26 @@ public:
     // The grid's own popup menu (PopupMenu1..4), given back to it whenever
     // no row is edited.
     QMenu* Popup = nullptr;
+
+    // ---- what the pages' menus share
+    // Runs handler when action is triggered, its failures shown by the archive.
+    void onTriggered(QAction* action, std::function<void()> handler);
+    // The "&Edit" sub-menu of a page menu: Modify (F2), Delete (Ctrl+D),
+    // Duplicate (Ctrl+U), Select All (Ctrl+A), Print Items (Ctrl+P); Modify,
+    // Select All and Print run the archive's commands, Delete and Duplicate
+    // the page's.
+    struct EditActions {
+        QAction* modify1 = nullptr;
+        QAction* delete1 = nullptr;
+        QAction* duplicate1 = nullptr;
+        QAction* selectAll1 = nullptr;
+        QAction* print1 = nullptr;
+    };
+    EditActions addEditMenu(QMenuBar* menu, std::function<void()> remove,
+                            std::function<void()> duplicate);
+    // The end of the grid's popup menu: a separator, Delete, Duplicate,
+    // Select All and Print Items.
+    void addPopupEnd(std::function<void()> remove, std::function<void()> duplicate);
 
 protected:
     void contextPopup(QPoint mousePos, bool& handled) override;

@@ -106,50 +106,32 @@ void TDocumentsPage::buildMenus() {
     TFarchive1& w = archive();
     DocumentMenu = new QMenuBar(&w);
     DocumentMenu->setObjectName(QStringLiteral("DocumentMenu"));
-    auto on = [&w](QAction* action, std::function<void()> handler) {
-        connect(action, &QAction::triggered, &w,
-                [&w, handler = std::move(handler)] { w.guarded(handler); });
-    };
     docsNew1 = DocumentMenu->addAction(QStringLiteral("&New"));
-    QMenu* edit = DocumentMenu->addMenu(QStringLiteral("&Edit"));
-    modify1 = edit->addAction(QStringLiteral("&Modify"));
-    modify1->setShortcut(QKeySequence(Qt::Key_F2));
-    edit->addSeparator();
-    docsDelete1 = edit->addAction(QStringLiteral("&Delete"));
-    docsDelete1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    docsDuplicate1 = edit->addAction(QStringLiteral("D&uplicate"));
-    docsDuplicate1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    selectAll1 = edit->addAction(QStringLiteral("Select &All"));
-    selectAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    print1 = edit->addAction(QStringLiteral("&Print Items"));
-    print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    const EditActions edit = addEditMenu(
+        DocumentMenu, [this] { docsDelete1Click(); }, [this] { docsDuplicate1Click(); });
+    modify1 = edit.modify1;
+    docsDelete1 = edit.delete1;
+    docsDuplicate1 = edit.duplicate1;
+    selectAll1 = edit.selectAll1;
+    print1 = edit.print1;
     docsDetails1 = DocumentMenu->addAction(QStringLiteral("&Details"));
     docsLocate1 = DocumentMenu->addAction(QStringLiteral("&Locate"));
     docsModify1 = DocumentMenu->addAction(QStringLiteral("&Open"));
     docsEdit1 = DocumentMenu->addAction(QStringLiteral("&Edit"));
     docsEdit1->setVisible(false);
     docsEdit1->setEnabled(false);
-    on(docsNew1, [this] { docsNew1Click(); });
-    on(modify1, [&w] { w.modify1Click(); });
-    on(docsDelete1, [this] { docsDelete1Click(); });
-    on(docsDuplicate1, [this] { docsDuplicate1Click(); });
-    on(selectAll1, [&w] { w.selectAll1Click(); });
-    on(print1, [&w] { w.print1Click(); });
-    on(docsDetails1, [this] { docsDetails1Click(); });
-    on(docsLocate1, [this] { docsLocate1Click(); });
-    on(docsModify1, [this] { docsModify1Click(); });
-    on(docsEdit1, [this] { docsModify1Click(); });
+    onTriggered(docsNew1, [this] { docsNew1Click(); });
+    onTriggered(docsDetails1, [this] { docsDetails1Click(); });
+    onTriggered(docsLocate1, [this] { docsLocate1Click(); });
+    onTriggered(docsModify1, [this] { docsModify1Click(); });
+    onTriggered(docsEdit1, [this] { docsModify1Click(); });
 
     Popup = new QMenu(Rows);
     Popup->setObjectName(QStringLiteral("PopupMenu3"));
-    on(Popup->addAction(QStringLiteral("&Modify")), [&w] { w.modify1Click(); });
-    on(Popup->addAction(QStringLiteral("De&tails")), [this] { docsDetails1Click(); });
-    on(Popup->addAction(QStringLiteral("&Open")), [this] { docsModify1Click(); });
-    Popup->addSeparator();
-    on(Popup->addAction(QStringLiteral("&Delete")), [this] { docsDelete1Click(); });
-    on(Popup->addAction(QStringLiteral("D&uplicate")), [this] { docsDuplicate1Click(); });
-    on(Popup->addAction(QStringLiteral("Select &All")), [&w] { w.selectAll1Click(); });
-    on(Popup->addAction(QStringLiteral("&Print Items")), [&w] { w.print1Click(); });
+    onTriggered(Popup->addAction(QStringLiteral("&Modify")), [&w] { w.modify1Click(); });
+    onTriggered(Popup->addAction(QStringLiteral("De&tails")), [this] { docsDetails1Click(); });
+    onTriggered(Popup->addAction(QStringLiteral("&Open")), [this] { docsModify1Click(); });
+    addPopupEnd([this] { docsDelete1Click(); }, [this] { docsDuplicate1Click(); });
     Rows->PopupMenu = Popup;
 }
 

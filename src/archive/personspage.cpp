@@ -139,43 +139,25 @@ void TPersonsPage::buildMenus() {
     TFarchive1& w = archive();
     PersonMenu = new QMenuBar(&w);
     PersonMenu->setObjectName(QStringLiteral("PersonMenu"));
-    auto on = [&w](QAction* action, std::function<void()> handler) {
-        connect(action, &QAction::triggered, &w,
-                [&w, handler = std::move(handler)] { w.guarded(handler); });
-    };
     personsNew1 = PersonMenu->addAction(QStringLiteral("&New"));
-    QMenu* edit = PersonMenu->addMenu(QStringLiteral("&Edit"));
-    modify1 = edit->addAction(QStringLiteral("&Modify"));
-    modify1->setShortcut(QKeySequence(Qt::Key_F2));
-    edit->addSeparator();
-    personsDelete1 = edit->addAction(QStringLiteral("&Delete"));
-    personsDelete1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    personsDuplicate1 = edit->addAction(QStringLiteral("D&uplicate"));
-    personsDuplicate1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    selectAll1 = edit->addAction(QStringLiteral("Select &All"));
-    selectAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    print1 = edit->addAction(QStringLiteral("&Print Items"));
-    print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    const EditActions edit = addEditMenu(
+        PersonMenu, [this] { personsDelete1Click(); }, [this] { personsDuplicate1Click(); });
+    modify1 = edit.modify1;
+    personsDelete1 = edit.delete1;
+    personsDuplicate1 = edit.duplicate1;
+    selectAll1 = edit.selectAll1;
+    print1 = edit.print1;
     personsDetails1 = PersonMenu->addAction(QStringLiteral("&Details"));
     personsSearch1 = PersonMenu->addAction(QStringLiteral("&Search"));
-    on(personsNew1, [this] { personsNew1Click(); });
-    on(modify1, [&w] { w.modify1Click(); });
-    on(personsDelete1, [this] { personsDelete1Click(); });
-    on(personsDuplicate1, [this] { personsDuplicate1Click(); });
-    on(selectAll1, [&w] { w.selectAll1Click(); });
-    on(print1, [&w] { w.print1Click(); });
-    on(personsDetails1, [this] { personsDetails1Click(); });
-    on(personsSearch1, [this] { personsSearch1Click(); });
+    onTriggered(personsNew1, [this] { personsNew1Click(); });
+    onTriggered(personsDetails1, [this] { personsDetails1Click(); });
+    onTriggered(personsSearch1, [this] { personsSearch1Click(); });
 
     Popup = new QMenu(Rows);
     Popup->setObjectName(QStringLiteral("PopupMenu1"));
-    on(Popup->addAction(QStringLiteral("&Modify")), [&w] { w.modify1Click(); });
-    on(Popup->addAction(QStringLiteral("De&tails")), [this] { personsDetails1Click(); });
-    Popup->addSeparator();
-    on(Popup->addAction(QStringLiteral("&Delete")), [this] { personsDelete1Click(); });
-    on(Popup->addAction(QStringLiteral("D&uplicate")), [this] { personsDuplicate1Click(); });
-    on(Popup->addAction(QStringLiteral("Select &All")), [&w] { w.selectAll1Click(); });
-    on(Popup->addAction(QStringLiteral("&Print Items")), [&w] { w.print1Click(); });
+    onTriggered(Popup->addAction(QStringLiteral("&Modify")), [&w] { w.modify1Click(); });
+    onTriggered(Popup->addAction(QStringLiteral("De&tails")), [this] { personsDetails1Click(); });
+    addPopupEnd([this] { personsDelete1Click(); }, [this] { personsDuplicate1Click(); });
     Rows->PopupMenu = Popup;
 }
 

@@ -560,9 +560,10 @@ TEST_P(OpenDocumentTest, ASignedDocumentToReviewAsks32RunsDocPendingAndMovesToTh
     // The old folder goes once it is empty; the office ended by the test
     // may leave its lock file behind, and then the folder stays for it.
     const fs::path oldFolder = config.documentsPath + "/2020-01/" + anna;
-    if (fs::exists(oldFolder))
+    if (fs::exists(oldFolder)) {
         for (const auto& entry : fs::directory_iterator(oldFolder))
             EXPECT_EQ(entry.path().filename().string(), ".~lock.letter.odt#");
+    }
     EXPECT_TRUE(OfficeUsers::editingOffices(profiles()).empty());
 }
 
