@@ -418,9 +418,8 @@ TEST_P(PersonsPageTest, DeleteRefusesAnEmployeeOfEntriesUnlessControlIsHeldAndRe
     });
     ASSERT_EQ(deleted.seen.size(), 3u);
     const std::vector<std::string> reported{deleted.seen[1].text, deleted.seen[2].text};
-    EXPECT_THAT(reported,
-                testing::UnorderedElementsAre(testing::StartsWith(loadStr(47) + stuck),
-                                              testing::HasSubstr("away.odt")));
+    EXPECT_THAT(reported, testing::UnorderedElementsAre(testing::StartsWith(loadStr(47) + stuck),
+                                                        testing::HasSubstr("away.odt")));
     // Committed: the other workstation sees it all gone.
     Query other;
     QueryLink link(second(), other);
