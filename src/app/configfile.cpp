@@ -363,6 +363,9 @@ void adoptRecord(bool global, const std::string& scheduleId) {
         config.documentsPath = cleanPath(home + "/documents");
     if (generalSettings.templatesPath.empty())
         config.templatesPath = cleanPath(home + "/templates");
+    // A first run finds the templates the program ships in its folder.
+    if (global)
+        ProgramFiles::installShippedTemplates(config.templatesPath);
 }
 
 // Opens the global ("") or a schedule's file. In reopen mode a file that

@@ -2,6 +2,7 @@
 
 #include "archive/appointmentspage.h"
 #include "archive/archivepage.h"
+#include "archive/documentspage.h"
 #include "archive/personspage.h"
 #include "archive/schedulespage.h"
 #include "controls/fixedcheckbox.h"
@@ -57,7 +58,8 @@ TFarchive1::TFarchive1(QWidget* owner) : TFmdetail1(owner) {
     addArchivePage(*Persons, Persons->PersonMenu);
     Appointments = new TAppointmentsPage(*this);
     addArchivePage(*Appointments, Appointments->AppointmentMenu);
-    addLaterPage(ArchivePage::Documents, QStringLiteral("Documents"));
+    Documents = new TDocumentsPage(*this);
+    addArchivePage(*Documents, Documents->DocumentMenu);
     Schedules = new TSchedulesPage(*this);
     addArchivePage(*Schedules, Schedules->ScheduleMenu);
     setupPages();

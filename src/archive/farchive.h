@@ -28,6 +28,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class TAppointmentsPage;
 class TArchivePage;
+class TDocumentsPage;
 class TFixedCheckBox;
 class TPersonsPage;
 class TSchedulesPage;
@@ -70,6 +71,7 @@ public:
     // ---- pages and components
     TPersonsPage* Persons = nullptr;
     TAppointmentsPage* Appointments = nullptr;
+    TDocumentsPage* Documents = nullptr;
     TSchedulesPage* Schedules = nullptr;
     // The appointments' schedule filter ("&FILTER SCHEDULE"), on their page.
     TFixedCheckBox* ScheduleBox = nullptr;

@@ -109,6 +109,17 @@ FileInfo findFile(const std::string& file) {
     return infoOf(file, path.status());
 }
 
+FileInfo findSourceFile(const std::string& file) {
+    if (file.empty() || ContainedPath::below(file))
+        return findFile(file);
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0)
+        fileError(42, file);
+    if (!S_ISREG(st.st_mode))
+        fileError(43, file, "It is not a plain file.");
+    return infoOf(file, st);
+}
+
 FileInfo checkFileVersion(const std::string& file, TDateTime stamp) {
     const FileInfo info = findFile(file);
     TDateTime fileStamp = stamp;
@@ -241,6 +252,18 @@ void renameDocFile(const std::string& source, const std::string& target) {
     }
     if (result != 0)
         fileError(48, source);
+}
+
+bool removeEmptyDocFolder(const std::string& folder) {
+    try {
+        const ContainedPath path = ContainedPath::resolve(folder);
+        // The documents folder itself always stays.
+        return path.kind() == ContainedPath::Kind::folder && !path.name().empty() &&
+               path.folder() >= 0 &&
+               ::unlinkat(path.folder(), path.name().c_str(), AT_REMOVEDIR) == 0;
+    } catch (const PathRefused&) {
+        return false;
+    }
 }
 
 std::string documentPath(const std::string& relativePath) {

@@ -56,6 +56,12 @@ FileInfo checkFileVersion(const std::string& file, TDateTime stamp);
 TDateTime fileTimeToDateTime(FileTime time);
 FileTime dateTimeToFileTime(TDateTime time);
 
+// The information of a copy's source: inside the documents folder as
+// findFile; outside it (a template, a file the user chose) it must be a
+// plain file, not a link. 42 + file when it is missing, 43 when it is no
+// plain file.
+FileInfo findSourceFile(const std::string& file);
+
 // Sets the file's last-write time (43 when it cannot be opened for writing,
 // 45 when the time cannot be set).
 void setDocFileTime(const std::string& file, TDateTime time);
@@ -75,6 +81,9 @@ void ensureFolder(const std::string& folder);
 void deleteDocFile(const std::string& file);
 // 48 + source when it cannot be renamed; an existing target is never replaced.
 void renameDocFile(const std::string& source, const std::string& target);
+// Removes the folder below the documents folder when it is empty; true when
+// it went. Nothing is shown: a folder that still holds files stays.
+bool removeEmptyDocFolder(const std::string& folder);
 
 // The full path of relativePath below the documents folder, its folders
 // created: parts are separated by backslashes or slashes, runs counting as

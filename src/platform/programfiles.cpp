@@ -84,6 +84,23 @@ std::string shippedPath(const std::string& name) {
     return (fs::path(shippedFolderFor(executableFolder())) / name).string();
 }
 
+int installShippedTemplates(const std::string& folder, const std::string& shipped) {
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(shipped, ec) || fs::equivalent(folder, shipped, ec) ||
+        (fs::exists(folder, ec) && !fs::is_empty(folder, ec)))
+        return 0;
+    fs::create_directories(folder, ec);
+    int copied = 0;
+    for (const auto& entry : fs::directory_iterator(shipped, ec)) {
+        std::error_code each;
+        if (entry.is_regular_file(each) &&
+            fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename(),
+                          fs::copy_options::skip_existing, each))
+            ++copied;
+    }
+    return copied;
+}
+
 std::string homeFolder() {
     return homeFolderFor(executableFolder());
 }

@@ -49,4 +49,10 @@ std::string userCacheFolder();
 // never written).
 std::string macroLibraryFolder();
 
+// Puts the document templates the program ships into folder when it is
+// missing or empty (the first run of a user or of an installation); a
+// folder that holds anything is left alone. The number of files copied.
+int installShippedTemplates(const std::string& folder,
+                            const std::string& shipped = shippedPath("templates"));
+
 } // namespace ProgramFiles

@@ -9,6 +9,7 @@
 #include "platform/office/officeprofile.h"
 #include "platform/shell.h"
 #include "support/dialoganswerer.h"
+#include "support/officeuser.h"
 #include "support/testdocuments.h"
 #include "support/widgetsenvironment.h"
 #include "support/xvfbdisplay.h"
@@ -50,68 +51,12 @@ public:
 [[maybe_unused]] testing::Environment* const widgets =
     testing::AddGlobalTestEnvironment(new EditEnvironment);
 
-std::vector<std::string> commandLine(const fs::path& process) {
-    std::ifstream in(process / "cmdline", std::ios::binary);
-    std::vector<std::string> arguments;
-    for (std::string argument; std::getline(in, argument, '\0');)
-        arguments.push_back(argument);
-    return arguments;
-}
-
 // The processes of the office that edits with a profile below the home folder.
 std::vector<pid_t> editingOffices() {
     if (EditEnvironment::home.path().isEmpty())
         return {};
-    const std::string profile =
-        "-env:UserInstallation=file://" + EditEnvironment::profiles() + "/edit";
-    std::vector<pid_t> pids;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        for (const std::string& argument : commandLine(entry.path()))
-            if (argument.rfind(profile, 0) == 0)
-                pids.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return pids;
+    return OfficeUsers::editingOffices(EditEnvironment::profiles());
 }
-
-// Plays the user at the office window: waits until the document is open,
-// does something to it, and closes the office.
-class OfficeUser {
-public:
-    OfficeUser(const std::string& file, std::function<void()> whileOpen)
-        : thread_([this, file, whileOpen] { run(file, whileOpen); }) {}
-    ~OfficeUser() { thread_.join(); }
-
-    std::atomic<bool> sawDocumentOpen{false};
-    std::atomic<bool> sawStartMacro{false};
-
-private:
-    void run(const std::string& file, const std::function<void()>& whileOpen) {
-        const fs::path path(file);
-        const fs::path lock = path.parent_path() / (".~lock." + path.filename().string() + "#");
-        const auto deadline = std::chrono::steady_clock::now() + 90s;
-        while (!fs::exists(lock) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(50ms);
-        sawDocumentOpen = fs::exists(lock);
-        for (pid_t pid : editingOffices())
-            for (const std::string& argument : commandLine("/proc/" + std::to_string(pid)))
-                if (argument == "macro:///Velkora.Macros.DocPending")
-                    sawStartMacro = true;
-        std::this_thread::sleep_for(1s);
-        whileOpen();
-        for (pid_t pid : editingOffices())
-            ::kill(pid, SIGTERM);
-        const auto killDeadline = std::chrono::steady_clock::now() + 15s;
-        while (!editingOffices().empty() && std::chrono::steady_clock::now() < killDeadline)
-            std::this_thread::sleep_for(50ms);
-        for (pid_t pid : editingOffices())
-            ::kill(pid, SIGKILL);
-    }
-
-    std::thread thread_;
-};
 
 class OfficeEditTest : public testing::Test {
 protected:
@@ -150,7 +95,7 @@ TEST_F(OfficeEditTest, TheProgramWaitsForTheOfficeWindowAndSeesNoChange) {
     bool changed = true;
     const auto start = std::chrono::steady_clock::now();
     {
-        OfficeUser user(file, [] {});
+        OfficeUser user(file, EditEnvironment::profiles(), [] {});
         changed = edit(size);
         EXPECT_TRUE(user.sawDocumentOpen) << "the program returned before the document opened";
         EXPECT_TRUE(user.sawStartMacro);
@@ -173,7 +118,8 @@ TEST_F(OfficeEditTest, AFileSavedWhileTheWindowIsOpenIsReportedWithItsSize) {
     int size = -1;
     bool changed = false;
     {
-        OfficeUser user(file, [this] { std::ofstream(file, std::ios::app) << "saved meanwhile"; });
+        OfficeUser user(file, EditEnvironment::profiles(),
+                        [this] { std::ofstream(file, std::ios::app) << "saved meanwhile"; });
         changed = edit(size);
         EXPECT_TRUE(user.sawDocumentOpen);
     }
@@ -210,12 +156,12 @@ TEST_F(OfficeEditTest, TheDocumentsOwnMacroNeverRunsEvenWithTheSecurityLowered) 
     {
         // A first editing session prepares the profile; its user then lowers
         // the macro security.
-        OfficeUser user(file, [] {});
+        OfficeUser user(file, EditEnvironment::profiles(), [] {});
         edit(size);
     }
     lowerMacroSecurity(EditEnvironment::profiles() + "/edit0");
     {
-        OfficeUser user(own, [] {});
+        OfficeUser user(own, EditEnvironment::profiles(), [] {});
         edit(own, size);
         EXPECT_TRUE(user.sawDocumentOpen);
     }
@@ -244,7 +190,7 @@ TEST_F(OfficeEditTest, TheDocumentsOwnMacroNeverRunsEvenWithTheSecurityLowered) 
         std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(fs::exists(marker)) << "the control office did not run the document's macro";
     for (const auto& entry : fs::directory_iterator("/proc"))
-        for (const std::string& argument : commandLine(entry.path()))
+        for (const std::string& argument : OfficeUsers::commandLine(entry.path()))
             if (argument == "-env:UserInstallation=" + fileUrl(control))
                 ::kill(std::stoi(entry.path().filename().string()), SIGKILL);
     office.waitForFinished();

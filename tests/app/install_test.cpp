@@ -201,6 +201,11 @@ TEST_F(InstallTest, TheInstalledProgramSeedsANewDatabaseAndEndsCleanly) {
     std::copy(bytes.begin(), bytes.end(), record.begin());
     EXPECT_EQ(decodeConfig(record).rows, 13);
     EXPECT_EQ(fileBytes(shippedConfig), fileBytes(userConfig));
+    // The shipped templates are the user's templates from the first run on.
+    for (const char* name : {"letter.odt", "invoice.odt"})
+        EXPECT_EQ(fileBytes(home.toStdString() + "/.config/velkora/templates/" + name),
+                  fileBytes(installed(std::string("/usr/share/velkora/templates/") + name)))
+            << name;
     int besideTheProgram = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(installed("/usr/bin")))
         ++besideTheProgram;

@@ -126,19 +126,8 @@ TEST_P(ArchiveWindowTest, ASelectionCarriesOverBetweenAppointmentsAndDocuments) 
     q.execSQL("update docs set APP_ID=" + withDoc);
     db().commit();
     showAllTabs();
-    // The documents page of a later build gets a list for this test only.
-    Query docs;
-    QueryLink docsLink(db(), docs);
     TDataRows& appRows = *archive->pageRows[1]; // newest first
     TDataRows& docRows = *archive->pageRows[2];
-    docRows.SetMetaData("PERSONAL_ID,DOC_NAME");
-    docRows.SetMetaLabels("PERSONAL_ID,DOC_NAME");
-    docRows.SetMetaRowId("PERSONAL_ID,DOC_NAME");
-    docRows.OnBeforeRefresh = [&](TDataRows&, Query*& rs, std::string&) {
-        docs.execSQL("select PERSONAL_ID," + db().dialect().quote("'") + " || DOC_NAME || " +
-                     db().dialect().quote("'") + " as DOC_NAME from docs");
-        rs = &docs;
-    };
     open(ArchivePage::Persons, [&] {
         clickTab(ArchivePage::Appointments);
         ASSERT_EQ(archive->RowControl->currentIndex(), 1);

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -17,6 +19,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class ProgramFilesTest : public testing::Test {
 protected:
@@ -120,6 +127,48 @@ TEST_F(ProgramFilesTest, ABuildFolderHoldsTheShippedDataBesideTheProgram) {
     const fs::path self = ProgramFiles::executableFolder();
     EXPECT_EQ(ProgramFiles::shippedPath("velkora.cfg"), (self / "velkora.cfg").string());
     EXPECT_EQ(ProgramFiles::shippedPath("templates"), (self / "templates").string());
+}
+
+TEST_F(ProgramFilesTest, TheShippedTemplatesGoIntoAMissingOrEmptyTemplatesFolderOnly) {
+    const fs::path shipped = root / "share" / "templates";
+    fs::create_directories(shipped / "sub");
+    for (const char* name : {"letter.odt", "invoice.odt"})
+        std::ofstream(shipped / name) << name;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+        int copied;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, 2},
+        {"empty", [](const fs::path& f) { fs::create_directories(f); }, 2},
+        {"used",
+         [](const fs::path& f) {
+             fs::create_directories(f);
+             std::ofstream(f / "own.odt") << "own";
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = root / c.name / "templates";
+        c.prepare(folder);
+        EXPECT_EQ(ProgramFiles::installShippedTemplates(folder.string(), shipped.string()),
+                  c.copied);
+        if (c.copied) {
+            EXPECT_EQ(readAll(folder / "letter.odt"), "letter.odt");
+            EXPECT_EQ(readAll(folder / "invoice.odt"), "invoice.odt");
+            EXPECT_FALSE(fs::exists(folder / "sub"));
+        } else {
+            EXPECT_FALSE(fs::exists(folder / "letter.odt"));
+        }
+    }
+    // Nothing shipped, or the shipped folder itself: nothing happens.
+    EXPECT_EQ(
+        ProgramFiles::installShippedTemplates((root / "other").string(), (root / "none").string()),
+        0);
+    EXPECT_FALSE(fs::exists(root / "other"));
+    EXPECT_EQ(ProgramFiles::installShippedTemplates(shipped.string(), shipped.string()), 0);
 }
 
 } // namespace

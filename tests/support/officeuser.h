@@ -1,0 +1,86 @@
+#pragma once
+// Plays the user at the office window of a document being edited: waits
+// until the document is open (its lock file appears), notes whether the
+// office was started with the program's start macro, does something to the
+// file, and closes the office. The offices are those whose profile lies in
+// the given profiles folder, so other offices on the machine are left alone.
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace OfficeUsers {
+
+inline std::vector<std::string> commandLine(const std::filesystem::path& process) {
+    std::ifstream in(process / "cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(in, argument, '\0');)
+        arguments.push_back(argument);
+    return arguments;
+}
+
+// The processes of the office that edits with the "edit" profile below profiles.
+inline std::vector<pid_t> editingOffices(const std::string& profiles) {
+    const std::string profile = "-env:UserInstallation=file://" + profiles + "/edit";
+    std::vector<pid_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        for (const std::string& argument : commandLine(entry.path()))
+            if (argument.rfind(profile, 0) == 0)
+                pids.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return pids;
+}
+
+} // namespace OfficeUsers
+
+class OfficeUser {
+public:
+    OfficeUser(const std::string& file, std::string profiles, std::function<void()> whileOpen)
+        : profiles_(std::move(profiles)),
+          thread_([this, file, whileOpen] { run(file, whileOpen); }) {}
+    ~OfficeUser() { thread_.join(); }
+
+    std::atomic<bool> sawDocumentOpen{false};
+    std::atomic<bool> sawStartMacro{false};
+
+private:
+    void run(const std::string& file, const std::function<void()>& whileOpen) {
+        using namespace std::chrono_literals;
+        const std::filesystem::path path(file);
+        const std::filesystem::path lock =
+            path.parent_path() / (".~lock." + path.filename().string() + "#");
+        const auto deadline = std::chrono::steady_clock::now() + 90s;
+        while (!std::filesystem::exists(lock) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        sawDocumentOpen = std::filesystem::exists(lock);
+        for (pid_t pid : OfficeUsers::editingOffices(profiles_))
+            for (const std::string& argument :
+                 OfficeUsers::commandLine("/proc/" + std::to_string(pid)))
+                if (argument == "macro:///Velkora.Macros.DocPending")
+                    sawStartMacro = true;
+        std::this_thread::sleep_for(1s);
+        whileOpen();
+        for (pid_t pid : OfficeUsers::editingOffices(profiles_))
+            ::kill(pid, SIGTERM);
+        const auto killDeadline = std::chrono::steady_clock::now() + 15s;
+        while (!OfficeUsers::editingOffices(profiles_).empty() &&
+               std::chrono::steady_clock::now() < killDeadline)
+            std::this_thread::sleep_for(50ms);
+        for (pid_t pid : OfficeUsers::editingOffices(profiles_))
+            ::kill(pid, SIGKILL);
+    }
+
+    std::string profiles_;
+    std::thread thread_;
+};
