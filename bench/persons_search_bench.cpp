@@ -60,9 +60,9 @@ std::vector<std::string> insertStatements(int persons, const std::string& create
         const std::string address = std::string(streets[random() % std::size(streets)]) + " " +
                                     std::to_string(1 + random() % 200);
         char postcode[8];
-        std::snprintf(postcode, sizeof postcode, "%04u%c%c", 1000 + random() % 9000,
-                      'A' + static_cast<char>(random() % 26),
-                      'A' + static_cast<char>(random() % 26));
+        std::snprintf(
+            postcode, sizeof postcode, "%04u%c%c", static_cast<unsigned>(1000 + random() % 9000),
+            'A' + static_cast<char>(random() % 26), 'A' + static_cast<char>(random() % 26));
         values += (values.empty() ? "" : ",") + std::string("(") + std::to_string(i) + ",'" + name +
                   "','','','','" + address + "','" + postcode +
                   "','Utrecht','0301234567','','1899-12-30 00:00:00'," + (i % 50 == 0 ? "1" : "0") +

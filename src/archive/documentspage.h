@@ -42,11 +42,8 @@ public:
     QFileDialog* OpenDialog = nullptr;
     QMenuBar* DocumentMenu = nullptr;
     QAction* docsNew1 = nullptr;
-    QAction* modify1 = nullptr;
     QAction* docsDelete1 = nullptr;
     QAction* docsDuplicate1 = nullptr;
-    QAction* selectAll1 = nullptr;
-    QAction* print1 = nullptr;
     QAction* docsDetails1 = nullptr;
     QAction* docsLocate1 = nullptr;
     QAction* docsModify1 = nullptr;

@@ -10,6 +10,7 @@
 #include "records/schedulestatements.h"
 #include "records/tracks.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>

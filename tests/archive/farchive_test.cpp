@@ -69,8 +69,9 @@ TEST_P(ArchiveWindowTest, OpensOnThePersonsPageWithEmptySearchFieldsAndThePostco
         EXPECT_FALSE(persons().Postcode->inputMask().isEmpty());
         EXPECT_EQ(grid().RowCount(), 2);
         EXPECT_TRUE(archive->CancelButton->isEnabled());
-        // The documents page waits for a later build.
-        EXPECT_FALSE(archive->sheet(ArchivePage::Documents)->TabVisible());
+        for (ArchivePage page :
+             {ArchivePage::Appointments, ArchivePage::Documents, ArchivePage::Schedules})
+            EXPECT_TRUE(archive->sheet(page)->TabVisible());
     });
     EXPECT_EQ(result, mrIgnore);
     EXPECT_EQ(lastPersonId, anna);
@@ -81,11 +82,13 @@ TEST_P(ArchiveWindowTest, OpensOnThePersonsPageWithEmptySearchFieldsAndThePostco
         EXPECT_TRUE(persons().Postcode->inputMask().isEmpty());
         EXPECT_EQ(persons().Postcode->maxLength(), 12);
     });
-    // A page whose tab is hidden is not shown.
+    // A page whose tab is hidden (as a picking window hides them) is not shown.
+    archive->sheet(ArchivePage::Documents)->SetTabVisible(false);
     std::string person, app, doc;
     bool filter = false, select = false;
     EXPECT_EQ(
         archive->view(person, app, filter, select, archive->sheet(ArchivePage::Documents), doc), 0);
+    archive->sheet(ArchivePage::Documents)->SetTabVisible(true);
 }
 
 TEST_P(ArchiveWindowTest, OtherTabsNeedAPersonSchedulesAlwaysOpenAndTheKeyboardPassesNoTab) {
