@@ -373,6 +373,59 @@ TEST_P(DocumentsPageTest, EveryCommandStopsWith83BeforeWritingOrOpeningWhenTheRo
     }
 }
 
+TEST_P(DocumentsPageTest, ARowOrTableHeldByTheOtherWorkstationGives84AndTouchesNothing) {
+    const std::vector<DocumentCommand> commands = {
+        {"Modify", {}, [](TDocumentsPage& p, DocumentsPageTest&) { p.modify1->trigger(); }},
+        {"Delete",
+         {QMessageBox::Yes},
+         [](TDocumentsPage& p, DocumentsPageTest&) { p.docsDelete1->trigger(); }},
+        {"Duplicate",
+         {},
+         [](TDocumentsPage& p, DocumentsPageTest&) { p.docsDuplicate1->trigger(); }},
+        {"Details",
+         {},
+         [](TDocumentsPage& p, DocumentsPageTest& t) {
+             t.answerDetails(false, true);
+             p.docsDetails1->trigger();
+         }},
+        {"Open", {}, [](TDocumentsPage& p, DocumentsPageTest&) { p.docsModify1->trigger(); }},
+    };
+    const std::string stored = "2024-05\\" + anna + "\\a.odt";
+    addDoc("a.odt", stored, "a");
+    const std::string comment = docColumn("a.odt", "COMMENT");
+    for (const DocumentCommand& command : commands) {
+        SCOPED_TRACE(command.name);
+        // The other workstation holds the row in an open change; inserts
+        // wait for the table.
+        auto held = testDatabase().connect();
+        Query holder;
+        QueryLink link(*held, holder);
+        holder.execSQL("update docs set SIGNED=1 where DOC_NAME='a.odt'");
+        if (db().engine() == Engine::PostgreSQL)
+            holder.execSQL("lock table docs in share mode");
+        auto answers = command.answers;
+        answers.push_back(QMessageBox::Ok);
+        DialogAnswerer answerer(answers);
+        openDocs([&] {
+            selectDoc("a.odt");
+            command.run(page(), *this); // waits, then gives up
+            EXPECT_NE(docGrid().RowState(), rsEditing);
+        });
+        held->rollback();
+        ASSERT_EQ(answerer.seen.size(), answers.size());
+        EXPECT_EQ(answerer.seen.back().text, loadStr(84));
+        EXPECT_EQ(count("docs"), 1);
+        EXPECT_EQ(docColumn("a.odt", "DOC_DATA"), stored);
+        EXPECT_EQ(docColumn("a.odt", "COMMENT"), comment);
+        EXPECT_EQ(docColumn("a.odt", "SIGNED"), "0");
+        // Nothing was copied, moved or removed.
+        EXPECT_EQ(fileText(config.documentsPath + "/2024-05/" + anna + "/a.odt"), "a");
+        EXPECT_EQ(std::distance(fs::directory_iterator(config.documentsPath + "/2024-05/" + anna),
+                                fs::directory_iterator()),
+                  1);
+    }
+}
+
 TEST_P(DocumentsPageTest, RowsShowUnsignedReviewedTooLateAndMissingFilesAndPrint) {
     config.highlightUnsigned = true;
     const std::string month = "2024-05\\" + anna + "\\";
