@@ -11,7 +11,7 @@ packages=(
     libsqlite3-dev sqlite3 libcurl4-openssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     postgresql clang-format
-    poppler-utils fonts-dejavu-core xdg-utils xvfb xauth x11-utils
+    poppler-utils fonts-dejavu-core xdg-utils xvfb xauth x11-utils xdotool
     libreoffice-writer libreoffice-dev
     desktop-file-utils appstream file dpkg-dev
 )

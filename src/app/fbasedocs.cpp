@@ -85,12 +85,14 @@ const OfficeProfile& editProfile() {
 }
 
 // The command that edits path in its associated program; empty when the
-// desktop has none.
-std::vector<std::string> editCommandFor(const std::string& path, const std::string& macro) {
+// desktop has none. office tells whether that program is the word processor.
+std::vector<std::string> editCommandFor(const std::string& path, const std::string& macro,
+                                        bool& office) {
     const std::optional<Shell::Program> program = Shell::associatedProgram(path);
+    office = program && program->office();
     if (!program)
         return {};
-    if (!program->office())
+    if (!office)
         return program->command(path);
     const OfficeProfile& profile = editProfile();
     try {
@@ -127,7 +129,8 @@ bool TFbase1::shellExecute(const std::string& path, int& newSize, const std::str
         info = checkFileVersion(path, stamp);
 
     if (edit) {
-        const std::vector<std::string> command = editCommandFor(file, macro);
+        bool office = false;
+        const std::vector<std::string> command = editCommandFor(file, macro, office);
         if (command.empty())
             fileError(43, path);
         QProcess program;
@@ -144,6 +147,8 @@ bool TFbase1::shellExecute(const std::string& path, int& newSize, const std::str
             fileError(43, path);
         showStatus(52);
         Shell::waitPainted(program);
+        if (office)
+            WordProcessor::removeLeftLock(editProfile(), document);
         hideStatus();
         bringToForeground(this);
         const FileInfo after = findFile(path);

@@ -10,10 +10,12 @@
 #include "platform/shell.h"
 #include "support/dialoganswerer.h"
 #include "support/officeuser.h"
+#include "support/savedproperty.h"
 #include "support/testdocuments.h"
 #include "support/widgetsenvironment.h"
 #include "support/xvfbdisplay.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -125,6 +127,28 @@ TEST_F(OfficeEditTest, AFileSavedWhileTheWindowIsOpenIsReportedWithItsSize) {
     }
     EXPECT_TRUE(changed);
     EXPECT_EQ(size, static_cast<int>(fs::file_size(file)));
+    EXPECT_TRUE(editingOffices().empty());
+}
+
+TEST_F(OfficeEditTest, WhatTheStartMacroWroteIsInTheFileTheUserSaves) {
+    if (!OfficeUsers::keysToolAvailable())
+        GTEST_SKIP() << "xdotool is not installed: no keys to play into the office window";
+    int size = -1;
+    bool changed = false;
+    bool saved = false;
+    {
+        OfficeUser user(file, EditEnvironment::profiles(),
+                        [&] { saved = OfficeUsers::saveWithKeys(file); });
+        changed = edit(size);
+    }
+    ASSERT_TRUE(saved) << "the office did not save on Ctrl+S";
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(size, static_cast<int>(fs::file_size(file)));
+    EXPECT_THAT(savedDocumentProperty(file, "DocPending"), testing::StartsWith("20"))
+        << "the start macro's mark is in the saved document";
+    // The office was ended, not closed: the program clears the lock it left.
+    const std::string lock = folder.path().toStdString() + "/.~lock.letter.odt#";
+    EXPECT_FALSE(fs::exists(lock)) << readFile(lock);
     EXPECT_TRUE(editingOffices().empty());
 }
 

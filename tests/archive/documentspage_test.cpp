@@ -16,6 +16,7 @@
 #include "support/officehome.h"
 #include "support/officeuser.h"
 #include "support/pdftext.h"
+#include "support/savedproperty.h"
 #include "support/standinprogram.h"
 #include "support/xvfbdisplay.h"
 
@@ -554,6 +555,8 @@ protected:
         const std::optional<Shell::Program> program = Shell::associatedProgram(templateFile);
         if (!program || !program->office())
             GTEST_SKIP() << "the desktop does not open .odt files with LibreOffice";
+        if (!OfficeUsers::keysToolAvailable())
+            GTEST_SKIP() << "xdotool is not installed: no keys to play into the office window";
     }
     static std::string profiles() {
         return std::string(std::getenv("XDG_CACHE_HOME")) + "/velkora/office";
@@ -583,19 +586,17 @@ TEST_P(OpenDocumentTest, ASignedDocumentToReviewAsks32RunsDocPendingAndMovesToTh
     DialogAnswerer yes({QMessageBox::Yes});
     DetailsSeen seen;
     bool sawOpen = false;
-    bool sawMacro = false;
+    bool saved = false;
     openDocs([&] {
         selectDoc("letter.odt");
         answerDetailsWhenShown(seen);
-        OfficeUser user(oldPath, profiles(),
-                        [&] { std::ofstream(oldPath, std::ios::app) << "saved in the office"; });
+        OfficeUser user(oldPath, profiles(), [&] { saved = OfficeUsers::saveWithKeys(oldPath); });
         page().docsModify1->trigger();
         sawOpen = user.sawDocumentOpen;
-        sawMacro = user.sawStartMacro;
         EXPECT_FALSE(archive->CancelButton->isEnabled());
     });
     EXPECT_TRUE(sawOpen);
-    EXPECT_TRUE(sawMacro) << "a document to review is opened with DocPending";
+    ASSERT_TRUE(saved) << "the office did not save on Ctrl+S";
     ASSERT_TRUE(seen.shown);
     EXPECT_FALSE(seen.cancelEnabled);
     EXPECT_FALSE(seen.signedChecked) << "a changed document must be signed again";
@@ -605,18 +606,15 @@ TEST_P(OpenDocumentTest, ASignedDocumentToReviewAsks32RunsDocPendingAndMovesToTh
     const std::string moved = docColumn("letter.odt", "DOC_DATA");
     EXPECT_EQ(moved, thisMonth() + "\\schedule\\" + anna + "\\letter.odt");
     const std::string newPath = docPath("letter.odt");
-    EXPECT_THAT(fileText(newPath), testing::EndsWith("saved in the office"));
+    EXPECT_THAT(savedDocumentProperty(newPath, "DocPending"), testing::StartsWith("20"))
+        << "a document to review is opened with DocPending, and its mark is saved";
     EXPECT_EQ(docColumn("letter.odt", "DOC_SIZE"), std::to_string(fs::file_size(newPath)));
     EXPECT_NE(docColumn("letter.odt", "LAST_UPDATE"), before);
     EXPECT_NEAR(fileTime(newPath), stampOf("letter.odt"), 0.5 / 86400);
     EXPECT_FALSE(fs::exists(oldPath));
-    // The old folder goes once it is empty; the office ended by the test
-    // may leave its lock file behind, and then the folder stays for it.
-    const fs::path oldFolder = config.documentsPath + "/2020-01/" + anna;
-    if (fs::exists(oldFolder)) {
-        for (const auto& entry : fs::directory_iterator(oldFolder))
-            EXPECT_EQ(entry.path().filename().string(), ".~lock.letter.odt#");
-    }
+    // The office was ended, not closed; its lock file goes all the same, and
+    // with it the emptied folder.
+    EXPECT_FALSE(fs::exists(config.documentsPath + "/2020-01/" + anna));
     EXPECT_TRUE(OfficeUsers::editingOffices(profiles()).empty());
 }
 

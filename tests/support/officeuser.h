@@ -2,8 +2,14 @@
 // Plays the user at the office window of a document being edited: waits
 // until the document is open (its lock file appears), notes whether the
 // office was started with the program's start macro, does something to the
-// file, and closes the office. The offices are those whose profile lies in
-// the given profiles folder, so other offices on the machine are left alone.
+// file (saves it with Ctrl+S, say), and ends the office. The offices are
+// those whose profile lies in the given profiles folder, so other offices on
+// the machine are left alone.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <signal.h>
 #include <sys/types.h>
@@ -40,6 +46,65 @@ inline std::vector<pid_t> editingOffices(const std::string& profiles) {
                 pids.push_back(static_cast<pid_t>(std::stoi(name)));
     }
     return pids;
+}
+
+// The desktop's tool that plays keys into windows, as a user would type them.
+inline bool keysToolAvailable() {
+    return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+
+inline QString keysTool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished(2000);
+        return {};
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+// Plays the user who presses Ctrl+S in the office window of file: the
+// office itself saves the document with everything done to it while open.
+// True once the file on disk changed and the office finished writing it.
+inline bool saveWithKeys(const std::string& file) {
+    using namespace std::chrono_literals;
+    namespace fs = std::filesystem;
+    const fs::file_time_type before = fs::last_write_time(file);
+    const QString title =
+        QRegularExpression::escape(QString::fromStdString(fs::path(file).filename().string()));
+    QString window;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (window.isEmpty() && std::chrono::steady_clock::now() < deadline) {
+        const QStringList found =
+            keysTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--name"), title})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!found.isEmpty())
+            window = found.last();
+        else
+            std::this_thread::sleep_for(200ms);
+    }
+    if (window.isEmpty())
+        return false;
+    // The start macro runs once the document is shown; give it the moment
+    // a user would take before saving.
+    std::this_thread::sleep_for(2s);
+    keysTool({QStringLiteral("windowfocus"), window});
+    std::this_thread::sleep_for(300ms);
+    keysTool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+s")});
+    deadline = std::chrono::steady_clock::now() + 30s;
+    std::error_code ec;
+    while (fs::last_write_time(file, ec) == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    if (fs::last_write_time(file, ec) == before)
+        return false;
+    // Written once the size stays the same for a moment.
+    for (std::uintmax_t size = 0; size != fs::file_size(file, ec);) {
+        size = fs::file_size(file, ec);
+        std::this_thread::sleep_for(500ms);
+    }
+    return true;
 }
 
 } // namespace OfficeUsers

@@ -1,5 +1,6 @@
 #include "platform/office/wordprocessor.h"
 
+#include "platform/containedpath.h"
 #include "platform/exceptions.h"
 #include "platform/office/officethread.h"
 #include "platform/office/unosession.h"
@@ -8,7 +9,9 @@
 
 #include <QProcess>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -473,6 +476,48 @@ void WordProcessor::endOrphans(const std::string& base) {
         OfficeProfile::forEachFreeSlot(role, base, [](const std::string& url, const std::string&) {
             endProcessesWith("-env:UserInstallation=" + url);
         });
+}
+
+namespace {
+
+// Whether the lock file's text names this machine's office of profile: the
+// office writes ",<user>,<host>,<time>,<profile URL>;".
+bool lockOfProfile(std::string text, const OfficeProfile& profile) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        return false;
+    const std::string owner = "," + profile.installationUrl() + ";";
+    return text.size() > owner.size() &&
+           text.compare(text.size() - owner.size(), owner.size(), owner) == 0 &&
+           text.find("," + std::string(host) + ",") != std::string::npos;
+}
+
+} // namespace
+
+void WordProcessor::removeLeftLock(const OfficeProfile& profile, const ContainedPath& document) {
+    if (document.folder() < 0 || document.name().empty())
+        return;
+    // The launcher the program waited for may end a moment before the office.
+    const std::string installation = installationArgument(profile);
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!processesWith(installation).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    if (!processesWith(installation).empty())
+        return;
+    const std::string name = ".~lock." + document.name() + "#";
+    const FileDescriptor lock(
+        ::openat(document.folder(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!lock.valid() || ::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > 4096)
+        return;
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    if (::read(lock.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        return;
+    if (lockOfProfile(text, profile))
+        ::unlinkat(document.folder(), name.c_str(), 0);
 }
 
 std::vector<qint64> WordProcessor::officeProcesses(const std::string& pipeName) {

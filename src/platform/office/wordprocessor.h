@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+class ContainedPath;
+
 // How long the program waits for the office, program-wide.
 struct OfficeLimits {
     std::chrono::milliseconds start{std::chrono::seconds(60)}; // started and answering
@@ -96,6 +98,12 @@ public:
     // Ends every office (automation or edit) of a slot below base that no
     // running program holds: what killed programs left behind.
     static void endOrphans(const std::string& base = {});
+
+    // Removes the lock file an office of profile left beside document when
+    // it was ended rather than closed. Only a lock this machine's office of
+    // profile wrote, and only once no office of profile runs: a lock of any
+    // other office, here or on another workstation, stays.
+    static void removeLeftLock(const OfficeProfile& profile, const ContainedPath& document);
 
     // The office processes listening on pipeName (the office and its
     // launcher).

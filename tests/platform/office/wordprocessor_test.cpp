@@ -7,6 +7,7 @@
 // ended by the next program; every user keeps offices in folders of their
 // own.
 
+#include "platform/containedpath.h"
 #include "platform/exceptions.h"
 #include "platform/office/wordprocessor.h"
 #include "platform/programfiles.h"
@@ -23,6 +24,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -651,3 +653,57 @@ TEST_F(WordProcessorTest, TheEditProfileFollowsTheShippedLibrary) {
 }
 
 } // namespace
+
+// A lock the ended edit office left beside a document goes; a lock any
+// other office wrote, one that is not a plain file, or one whose office
+// still runs stays.
+TEST(LeftOfficeLock, OnlyThisMachinesEndedOfficeOfTheProfileLosesItsLock) {
+    const fs::path home = makeTempFolder("velkora-lock");
+    setDocumentsFolderSource([&] { return (home / "documents").string(); });
+    fs::create_directories(home / "documents" / "2024-05");
+    const OfficeProfile profile("edit", home.string());
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string url = profile.installationUrl();
+    const fs::path lock = home / "documents" / "2024-05" / ".~lock.letter.odt#";
+    std::ofstream(home / "documents" / "2024-05" / "letter.odt") << "document";
+    const auto leftLockRemoved = [&](const std::string& text) {
+        std::ofstream(lock) << text;
+        WordProcessor::removeLeftLock(profile, ContainedPath::resolve("2024-05\\letter.odt"));
+        const bool removed = !fs::exists(lock);
+        fs::remove(lock);
+        return removed;
+    };
+    const struct {
+        std::string text;
+        bool removed;
+    } cases[] = {
+        {",anna," + std::string(host) + ",15.12.2026 20:07," + url + ";\n", true},
+        {",anna,other-workstation,15.12.2026 20:07," + url + ";\n", false},
+        {",anna," + std::string(host) + ",15.12.2026 20:07," + url + "x;\n", false},
+        {",anna," + std::string(host) + ",15.12.2026 20:07,file:///home/anna/office;\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(leftLockRemoved(c.text), c.removed) << c.text;
+
+    // A link named like the lock is neither followed nor removed.
+    const fs::path outside = home / "outside";
+    std::ofstream(outside) << ",anna," << host << ",15.12.2026 20:07," << url << ";";
+    fs::create_symlink(outside, lock);
+    WordProcessor::removeLeftLock(profile, ContainedPath::resolve("2024-05\\letter.odt"));
+    EXPECT_TRUE(fs::is_symlink(lock));
+    EXPECT_TRUE(fs::exists(outside));
+    fs::remove(lock);
+
+    // While an office of the profile runs, its lock is in use.
+    QProcess office;
+    office.start("sh", {"-c", "sleep 30", "-env:UserInstallation=" + QString::fromStdString(url)});
+    ASSERT_TRUE(office.waitForStarted());
+    EXPECT_FALSE(leftLockRemoved(",anna," + std::string(host) + ",15.12.2026 20:07," + url + ";"));
+    office.kill();
+    office.waitForFinished();
+
+    setDocumentsFolderSource(nullptr);
+    fs::remove_all(home);
+}
