@@ -29,7 +29,27 @@ bool isArrowKey(int key) {
 
 QChar captionKey(const QAbstractButton* button) {
     const QString caption = button->text();
-    return caption.size() > 1 ? caption.at(1).toUpper() : QChar();
+    const int at = caption.indexOf(QLatin1Char('&'));
+    return at >= 0 && at + 1 < caption.size() ? caption.at(at + 1).toUpper() : QChar();
+}
+
+QChar plainKey(const QKeyEvent* key) {
+    const QString typed = key->text().toUpper();
+    if (typed.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return {};
+    return typed.at(0);
+}
+
+bool clickByCaptionKey(const QKeyEvent* key, const std::vector<QAbstractButton*>& buttons) {
+    const QChar typed = plainKey(key);
+    if (typed.isNull())
+        return false;
+    for (QAbstractButton* button : buttons)
+        if (typed == captionKey(button)) {
+            button->click();
+            return true;
+        }
+    return false;
 }
 
 bool moveFocusByArrow(int key, const std::vector<QWidget*>& order) {

@@ -36,9 +36,15 @@ private:
 };
 
 bool isArrowKey(int key);
-// The key that clicks a button without Alt: the second character of its
-// caption, upper case ("&Finish" gives F).
+// The key that clicks a button without Alt: the character after the '&' of
+// its caption, upper case ("&Finish" gives F).
 QChar captionKey(const QAbstractButton* button);
+// The one character key typed, upper case, when neither Ctrl nor Alt is held;
+// null otherwise.
+QChar plainKey(const QKeyEvent* key);
+// Clicks the first of buttons whose caption key was typed as a plain key;
+// true (consumed) when one was.
+bool clickByCaptionKey(const QKeyEvent* key, const std::vector<QAbstractButton*>& buttons);
 // Moves the focus from the focused control of order to the previous or
 // next one that is enabled and visible; true (consumed) for an arrow key.
 bool moveFocusByArrow(int key, const std::vector<QWidget*>& order);

@@ -38,16 +38,6 @@ bool isMacroDocument(const std::string& file) {
     return endsWithNoCase(file, ".doc") || endsWithNoCase(file, ".odt");
 }
 
-std::string quotedStr(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return quoted + "'";
-}
-
 std::vector<std::string> delimitedParts(const std::string& text, char delimiter) {
     return splitDelimited(text, delimiter, '\'', UnclosedQuote::toEnd)
         .value_or(std::vector<std::string>());

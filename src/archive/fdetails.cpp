@@ -1,6 +1,7 @@
 #include "archive/fdetails.h"
 
 #include "app/configfile.h"
+#include "app/dialogkeys.h"
 #include "controls/fixedcheckbox.h"
 #include "platform/messages.h"
 
@@ -24,13 +25,6 @@ QLabel* valueLabel(const char* name) {
     label->setObjectName(QString::fromUtf8(name));
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
-}
-
-// The character after the '&' of a caption: the key that clicks its button.
-QChar accelerator(const QPushButton* button) {
-    const QString caption = button->text();
-    const int at = caption.indexOf(QLatin1Char('&'));
-    return at >= 0 && at + 1 < caption.size() ? caption.at(at + 1).toUpper() : QChar();
 }
 
 } // namespace
@@ -263,17 +257,8 @@ bool TFdetails1::FormKeyPress(QKeyEvent* event) {
     default:
         break;
     }
-    const QString typed = event->text().toUpper();
-    if (typed.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        if (typed.at(0) == accelerator(OkButton)) {
-            OkButton->click();
-            return true;
-        }
-        if (typed.at(0) == accelerator(CancelButton)) {
-            CancelButton->click();
-            return true;
-        }
-    }
+    if (clickByCaptionKey(event, {OkButton, CancelButton}))
+        return true;
     return TFbase1::FormKeyPress(event);
 }
 

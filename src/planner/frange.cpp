@@ -1,6 +1,7 @@
 #include "planner/frange.h"
 
 #include "app/basetools.h"
+#include "app/dialogkeys.h"
 #include "controls/calendarpopup.h"
 #include "controls/fixedcheckbox.h"
 #include "planner/cell.h"
@@ -66,12 +67,6 @@ QTimeEdit* timePicker(const char* name) {
     picker->setDisplayFormat(QStringLiteral("H:mm"));
     picker->setMinimumWidth(105);
     return picker;
-}
-
-// The character after the '&' of a caption, as the key that clicks its button.
-QChar accelerator(const QPushButton* button) {
-    const QString caption = button->text();
-    return caption.size() > 1 ? caption.at(1).toUpper() : QChar();
 }
 
 } // namespace
@@ -405,17 +400,8 @@ bool TFrange1::FormKeyPress(QKeyEvent* event) {
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         return true;
     }
-    const QString typed = event->text().toUpper();
-    if (typed.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        if (typed.at(0) == accelerator(OkButton)) {
-            OkButton->click();
-            return true;
-        }
-        if (typed.at(0) == accelerator(CancelButton)) {
-            CancelButton->click();
-            return true;
-        }
-    }
+    if (clickByCaptionKey(event, {OkButton, CancelButton}))
+        return true;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         const bool datePicker =
             focus && (focus == DatePicker1 || DatePicker1->isAncestorOf(focus) ||

@@ -54,3 +54,13 @@ std::optional<std::vector<std::string>> splitDelimited(const std::string& text, 
     }
     return parts;
 }
+
+std::string quotedStr(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c;
+        if (c == '\'')
+            quoted += '\'';
+    }
+    return quoted + "'";
+}

@@ -18,3 +18,7 @@ enum class UnclosedQuote {
 std::optional<std::vector<std::string>>
 splitDelimited(const std::string& text, char delimiter = ',', char quote = '\'',
                UnclosedQuote unclosed = UnclosedQuote::refuse);
+
+// The reverse for one part: text enclosed in single quotes, inner quotes
+// doubled, so that its delimiters and blanks stay inside it.
+std::string quotedStr(const std::string& text);

@@ -182,14 +182,11 @@ bool TFcomplete1::pickerHasFocus() const {
 }
 
 bool TFcomplete1::FormKeyPress(QKeyEvent* event) {
-    const QString typed = event->text().toUpper();
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (plain && typed.size() == 1 && typed.at(0) == captionKey(OkButton)) {
-        OkButton->click();
+    if (clickByCaptionKey(event, {OkButton}))
         return true;
-    }
-    if (event->key() == Qt::Key_Escape ||
-        (plain && typed.size() == 1 && typed.at(0) == captionKey(CancelButton))) {
+    // Escape and the Cancel key go through the rule of its button: nothing
+    // happens while Cancel is disabled.
+    if (event->key() == Qt::Key_Escape || plainKey(event) == captionKey(CancelButton)) {
         CancelButtonClick();
         return true;
     }

@@ -457,18 +457,8 @@ void TFschedule1::FormClose() {
 }
 
 bool TFschedule1::FormKeyPress(QKeyEvent* event) {
-    const QString typed = event->text().toUpper();
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (plain && typed.size() == 1) {
-        if (typed.at(0) == captionKey(FinishButton)) {
-            FinishButton->click();
-            return true;
-        }
-        if (typed.at(0) == captionKey(AbortButton)) {
-            AbortButton->click();
-            return true;
-        }
-    }
+    if (clickByCaptionKey(event, {FinishButton, AbortButton}))
+        return true;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

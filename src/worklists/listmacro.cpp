@@ -2,6 +2,7 @@
 
 #include "app/fbase.h"
 #include "data/query.h"
+#include "platform/delimitedtext.h"
 #include "platform/messages.h"
 #include "records/daylists.h"
 
@@ -14,13 +15,7 @@ std::string question(const std::string& macro, const std::string& subject) {
 }
 
 std::string argument(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return quoted + "'";
+    return quotedStr(text);
 }
 
 int runOnAppointment(TFbase1& window, Query& q, const std::string& appId, const std::string& macro,
