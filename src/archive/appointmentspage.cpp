@@ -230,9 +230,7 @@ void TAppointmentsPage::afterSelectAll() {
 }
 
 void TAppointmentsPage::dblClick() {
-    if (schedulingMode && !pendingOpen)
-        archive().setModalResult(mrOk);
-    else
+    if (!pickForScheduling())
         appsSelect1Click();
 }
 

@@ -97,3 +97,10 @@ QPlainTextEdit* TArchivePage::addMemo(const QString& name, const QString& label,
     Column->addLayout(row);
     return memo;
 }
+
+bool TArchivePage::pickForScheduling() {
+    if (!schedulingMode || pendingOpen)
+        return false;
+    archive().setModalResult(mrOk);
+    return true;
+}

@@ -89,6 +89,10 @@ protected:
     // or null) at the left and the memo's label in its middle, then the memo
     // itself, 116 pixels high, Tab moving on.
     QPlainTextEdit* addMemo(const QString& name, const QString& label, QWidget* beside);
+    // While the scheduling wizard picks from the archive (not opened from the
+    // work lists), a double click takes the row and closes the window: true
+    // when it did.
+    bool pickForScheduling();
     // Runs handler under the window's error handling whenever action is triggered.
     void onTriggered(QAction* action, std::function<void()> handler);
 

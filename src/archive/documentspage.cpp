@@ -193,9 +193,7 @@ void TDocumentsPage::adjustCell(CellLook& look) const {
 // ---------------------------------------------------------------- the user on the grid
 
 void TDocumentsPage::dblClick() {
-    if (schedulingMode && !pendingOpen)
-        archive().setModalResult(mrOk);
-    else
+    if (!pickForScheduling())
         archive().guarded([this] { docsModify1Click(); });
 }
 

@@ -274,9 +274,7 @@ void TPersonsPage::completePostcode() {
 }
 
 void TPersonsPage::dblClick() {
-    if (schedulingMode && !pendingOpen)
-        archive().setModalResult(mrOk);
-    else
+    if (!pickForScheduling())
         archive().RowControl->SelectNextPage(true);
 }
 

@@ -193,9 +193,7 @@ void TSchedulesPage::store(const id_t& id) {
 }
 
 void TSchedulesPage::dblClick() {
-    if (schedulingMode && !pendingOpen)
-        archive().setModalResult(mrOk);
-    else
+    if (!pickForScheduling())
         window().guarded([this] { schedulesDetails1Click(); });
 }
 
