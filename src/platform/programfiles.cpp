@@ -121,6 +121,15 @@ std::string homeFolderFor(const std::string& programFolder) {
     return user.string();
 }
 
+std::string dataFolder() {
+    if (const char* over = std::getenv("VELKORA_HOME"); over && *over) {
+        std::error_code ec;
+        fs::create_directories(over, ec);
+        return fs::path(over).string();
+    }
+    return privateFolder(userFolder("XDG_DATA_HOME", ".local/share"));
+}
+
 std::string userStateFolder() {
     return privateFolder(userFolder("XDG_STATE_HOME", ".local/state"));
 }

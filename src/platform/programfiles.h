@@ -19,6 +19,13 @@ std::string homeFolder();
 // The home folder of a program whose executable lies in programFolder.
 std::string homeFolderFor(const std::string& programFolder);
 
+// The folder of the practice's data (the embedded database, its backups, the
+// documents and templates): VELKORA_HOME when set, else
+// $XDG_DATA_HOME/velkora (~/.local/share/velkora), installed or run from a
+// build folder alike, so that a rebuild never touches the data. Created,
+// readable by the user only, when missing.
+std::string dataFolder();
+
 // The home folder + "velkora" + extension, e.g. programPath(".cfg").
 std::string programPath(const std::string& extension);
 
