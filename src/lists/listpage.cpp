@@ -139,10 +139,14 @@ void TListPage::afterRead(const id_t& id) {
     const TRowState state = Rows->RowState();
     if (id.empty() || (state != rsChanged && state != rsEmpty))
         return;
+    endComparingRead();
+    throw UserException(83);
+}
+
+void TListPage::endComparingRead() {
     if (std::exchange(readOpenedChange_, false))
         if (Odbc* connection = listQuery.connection())
             connection->rollback();
-    throw UserException(83);
 }
 
 std::string TListPage::updateStatement(const id_t&) {

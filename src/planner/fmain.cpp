@@ -1,6 +1,7 @@
 #include "planner/fmain.h"
 
 #include "app/configfile.h"
+#include "app/docrecovery.h"
 #include "controls/calendarpopup.h"
 #include "controls/fixedcheckbox.h"
 #include "data/connectionsetting.h"
@@ -227,6 +228,9 @@ void TFmain1::FormCreate() {
     Connection->setAutocommit(false);
     Timer1->start();
     new ChangeWatcher(*this); // other workstations' changes within a second
+    // Row and file together again where a program was cut short in a
+    // document command.
+    DocRecovery::recoverAbandoned(entryQuery);
     raise();
 }
 

@@ -228,10 +228,10 @@ TEST_P(DocumentsPageTest, DuplicateCopiesTheFileUnderTheNextNameAndEditsTheComme
 }
 
 TEST_P(DocumentsPageTest, AFailedCopyLeavesNoRowAndNoFileAndAbortsTheArchive) {
-    // Something that is no file stands where the copy would go.
-    const std::string target =
-        config.documentsPath + "/" + thisMonth() + "/" + anna + "/letter0.odt";
-    fs::create_directories(target);
+    // A plain file stands where the copy's folder would be.
+    const std::string blocked = config.documentsPath + "/" + thisMonth() + "/" + anna;
+    fs::create_directories(fs::path(blocked).parent_path());
+    std::ofstream(blocked) << "no folder";
     {
         DialogAnswerer answers({QMessageBox::Ok});
         const int result = openDocs([&] {
@@ -239,10 +239,14 @@ TEST_P(DocumentsPageTest, AFailedCopyLeavesNoRowAndNoFileAndAbortsTheArchive) {
         });
         EXPECT_EQ(result, mrAbort);
         ASSERT_EQ(answers.seen.size(), 1u);
-        EXPECT_THAT(answers.seen[0].text, HasSubstr(loadStr(46)));
+        EXPECT_THAT(answers.seen[0].text, HasSubstr("letter0.odt"));
+        EXPECT_THAT(answers.seen[0].text, HasSubstr(anna + " is not a folder"));
         EXPECT_EQ(count("docs"), 0);
-        EXPECT_TRUE(fs::is_directory(target)) << "what stood there stays as it was";
-        EXPECT_TRUE(fs::is_empty(target));
+        EXPECT_EQ(fileText(blocked), "no folder") << "what stood there stays as it was";
+        EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(blocked).parent_path()),
+                                fs::directory_iterator()),
+                  1)
+            << "no partial copy is left";
     }
     // A template that is gone: message 42 and no row.
     DialogAnswerer missing({QMessageBox::Ok});
