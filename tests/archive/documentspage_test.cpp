@@ -315,6 +315,95 @@ TEST_P(DocumentsPageTest, DetailsRouteTheDocumentAndMoveItsFileBelowSchedule) {
     EXPECT_FALSE(fs::exists(config.documentsPath + "/2024-05/" + anna));
 }
 
+TEST_P(DocumentsPageTest,
+       DetailsNeverDeleteTheOnlyCopyWhenTheMoveHappenedOrThePathIsSpeltOtherwise) {
+    // The file already where the row is about to say (a move whose commit
+    // never came), and the file named with slashes or a doubled backslash.
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string file;
+    };
+    const std::string here = thisMonth() + "/" + anna + "/";
+    const std::vector<Case> cases = {
+        {"moved already", "2024-05\\" + anna + "\\a.odt", here + "a.odt"},
+        {"slashes", thisMonth() + "/" + anna + "/b.odt", here + "b.odt"},
+        {"doubled backslash", thisMonth() + "\\\\" + anna + "\\c.odt", here + "c.odt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = fs::path(c.file).filename().string();
+        addDoc(name, c.stored, "");
+        const fs::path file = fs::path(config.documentsPath) / c.file;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "only copy";
+        DialogAnswerer none({});
+        openDocs([&] {
+            selectDoc(name);
+            answerDetails(true, false); // signed ticked, the folder stays
+            page().docsDetails1->trigger();
+        });
+        EXPECT_TRUE(none.seen.empty()) << none.seen.front().text;
+        EXPECT_EQ(docColumn(name, "SIGNED"), "1");
+        EXPECT_EQ(docColumn(name, "DOC_DATA"), thisMonth() + "\\" + anna + "\\" + name);
+        EXPECT_EQ(fileText(file.string()), "only copy");
+    }
+}
+
+TEST_P(DocumentsPageTest, ALeftoverFileTakesNoNameForEverAndAFailedCommitTakesItsCopyAlong) {
+    // A file whose row is gone: the next add goes to the next number and
+    // leaves the file as it is.
+    const fs::path folderPath = fs::path(config.documentsPath) / thisMonth() / anna;
+    fs::create_directories(folderPath);
+    std::ofstream(folderPath / "letter0.odt") << "left over";
+    const int result = openDocs([&] { page().docsInsert(templateFile, anna, "letter.odt"); });
+    EXPECT_NE(result, mrAbort);
+    EXPECT_EQ(count("docs"), 1);
+    EXPECT_EQ(docColumn("letter1.odt", "DOC_NAME"), "letter1.odt");
+    EXPECT_EQ(fileText((folderPath / "letter0.odt").string()), "left over");
+    EXPECT_TRUE(fs::exists(folderPath / "letter1.odt"));
+    if (db().engine() != Engine::PostgreSQL)
+        return;
+    // A commit the database refuses: no row, and its copy is gone too.
+    q.execSQL("create function refuse_doc() returns trigger language plpgsql as "
+              "$$ begin if new.DOC_NAME = 'letter2.odt' then raise exception 'refused'; end if; "
+              "return new; end $$");
+    q.execSQL("create constraint trigger refused after insert on docs deferrable initially "
+              "deferred for each row execute function refuse_doc()");
+    db().commit();
+    DialogAnswerer refused({QMessageBox::Ok});
+    EXPECT_EQ(openDocs([&] {
+                  archive->guarded([&] { page().docsInsert(templateFile, anna, "letter.odt"); });
+              }),
+              mrAbort);
+    Query other;
+    QueryLink link(second(), other);
+    other.execSQL("select count(*) from docs");
+    ASSERT_TRUE(other.next());
+    EXPECT_EQ(other.asText(other.fieldByColumn(1)), "1");
+    second().commit();
+    EXPECT_FALSE(fs::exists(folderPath / "letter2.odt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folderPath), fs::directory_iterator()), 2)
+        << "no copy or staged file is left";
+}
+
+TEST_P(DocumentsPageTest, ADuplicateRefusedFor42HoldsNoLockOnTheRow) {
+    addDoc("a.odt", "2024-05\\" + anna + "\\a.odt", "");
+    DialogAnswerer missing({QMessageBox::Ok});
+    openDocs([&] {
+        selectDoc("a.odt");
+        archive->guarded([&] { page().docsDuplicate1Click(); });
+        // The other workstation writes the row (and, on SQLite, the
+        // database) while the archive stays open.
+        EXPECT_NO_THROW(onSecond("update docs set COMMENT='elsewhere' where DOC_NAME='a.odt'"));
+        EXPECT_TRUE(archive->isVisible());
+    });
+    ASSERT_EQ(missing.seen.size(), 1u);
+    EXPECT_THAT(missing.seen[0].text, HasSubstr(loadStr(42)));
+    EXPECT_EQ(docColumn("a.odt", "COMMENT"), "elsewhere");
+    EXPECT_EQ(count("docs"), 1);
+}
+
 namespace {
 
 struct DocumentCommand {
