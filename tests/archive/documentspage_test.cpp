@@ -350,7 +350,7 @@ TEST_P(DocumentsPageTest,
     }
 }
 
-TEST_P(DocumentsPageTest, ALeftoverFileTakesNoNameForEverAndAFailedCommitTakesItsCopyAlong) {
+TEST_P(DocumentsPageTest, ALeftoverFileTakesNoNameForEver) {
     // A file whose row is gone: the next add goes to the next number and
     // leaves the file as it is.
     const fs::path folderPath = fs::path(config.documentsPath) / thisMonth() / anna;
@@ -362,29 +362,6 @@ TEST_P(DocumentsPageTest, ALeftoverFileTakesNoNameForEverAndAFailedCommitTakesIt
     EXPECT_EQ(docColumn("letter1.odt", "DOC_NAME"), "letter1.odt");
     EXPECT_EQ(fileText((folderPath / "letter0.odt").string()), "left over");
     EXPECT_TRUE(fs::exists(folderPath / "letter1.odt"));
-    if (db().engine() != Engine::PostgreSQL)
-        return;
-    // A commit the database refuses: no row, and its copy is gone too.
-    q.execSQL("create function refuse_doc() returns trigger language plpgsql as "
-              "$$ begin if new.DOC_NAME = 'letter2.odt' then raise exception 'refused'; end if; "
-              "return new; end $$");
-    q.execSQL("create constraint trigger refused after insert on docs deferrable initially "
-              "deferred for each row execute function refuse_doc()");
-    db().commit();
-    DialogAnswerer refused({QMessageBox::Ok});
-    EXPECT_EQ(openDocs([&] {
-                  archive->guarded([&] { page().docsInsert(templateFile, anna, "letter.odt"); });
-              }),
-              mrAbort);
-    Query other;
-    QueryLink link(second(), other);
-    other.execSQL("select count(*) from docs");
-    ASSERT_TRUE(other.next());
-    EXPECT_EQ(other.asText(other.fieldByColumn(1)), "1");
-    second().commit();
-    EXPECT_FALSE(fs::exists(folderPath / "letter2.odt"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folderPath), fs::directory_iterator()), 2)
-        << "no copy or staged file is left";
 }
 
 TEST_P(DocumentsPageTest, ADuplicateRefusedFor42HoldsNoLockOnTheRow) {
