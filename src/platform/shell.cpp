@@ -155,13 +155,43 @@ std::string queryDefault(const QString& mimeType) {
     return answer.section(QLatin1Char(';'), 0, 0).toStdString();
 }
 
-bool startDetached(const std::vector<std::string>& command) {
+// How long a viewer's start is watched for a failure it reports at once
+// (xdg-open ends with 3 where no program opens the file).
+constexpr auto startWatch = std::chrono::seconds(3);
+
+// Starts command and watches it a moment: false when it cannot start, or
+// ends within the watch with a failure. One still running afterwards
+// lives on by itself.
+bool startWatched(const std::vector<std::string>& command) {
     if (command.empty())
         return false;
     QStringList arguments;
     for (std::size_t i = 1; i < command.size(); ++i)
         arguments << QString::fromStdString(command[i]);
-    return QProcess::startDetached(QString::fromStdString(command.front()), arguments);
+    auto* process = new QProcess;
+    process->setProgram(QString::fromStdString(command.front()));
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(10000)) {
+        delete process;
+        return false;
+    }
+    const bool ended = ::waitPainted(
+        [process] {
+            return process->state() == QProcess::NotRunning || process->waitForFinished(5);
+        },
+        std::chrono::steady_clock::now() + startWatch);
+    if (ended) {
+        const bool failed =
+            process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0;
+        delete process;
+        return !failed;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return true;
 }
 
 } // namespace
@@ -284,9 +314,9 @@ bool openForViewing(const std::string& path) {
         std::vector<std::string> command = program->command(path);
         if (program->office())
             command.insert(command.begin() + 1, "--view");
-        return startDetached(command);
+        return startWatched(command);
     }
-    return startDetached({"xdg-open", path});
+    return startWatched({"xdg-open", path});
 }
 
 void waitPainted(QProcess& process) {

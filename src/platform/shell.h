@@ -44,8 +44,10 @@ std::vector<std::string> editCommand(const Program& program, const std::string& 
                                      const std::vector<std::string>& officeArguments,
                                      const std::string& startMacroUrl);
 
-// Opens path for viewing, detached: the office read-only, other files and
-// folders with the desktop's default action. False when nothing started.
+// Opens path for viewing: the office read-only, other files and folders
+// with the desktop's default action. False when nothing started, or the
+// program ended at once with a failure (watched a few seconds, the windows
+// painted); a program that runs on is left running.
 bool openForViewing(const std::string& path);
 
 // Returns when process has ended, the windows painted meanwhile (see

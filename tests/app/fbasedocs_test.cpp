@@ -449,6 +449,22 @@ TEST_F(DocumentsTest, NoWayOutOfTheDocumentsFolderIsOpened) {
     fs::remove_all(outside);
 }
 
+TEST_F(DocumentsTest, AViewerOrFolderOpenerThatFailsIsReportedWith43AndThePath) {
+    // As xdg-open ends where the machine has no file manager.
+    StandinProgram standin({"text/plain", "inode/directory"}, 0);
+    std::ofstream(standin.script(), std::ios::trunc) << "#!/bin/sh\nexit 3\n";
+    const std::string notes = writeFile("notes.txt", "x");
+    for (const std::string& path : {folder, notes}) {
+        SCOPED_TRACE(path);
+        int size = -1;
+        DialogAnswerer user({QMessageBox::Ok});
+        EXPECT_THROW(window.shellExecute(path, size, "", false, stampOf(path)), AbortException);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(user.seen[0].text.rfind(loadStr(43) + path, 0), 0u) << user.seen[0].text;
+    }
+}
+
 TEST_F(DocumentsTest, ViewingKeepsTheFilesPermissions) {
     StandinProgram standin({"text/plain", "inode/directory"}, 0);
     const std::string writable = writeFile("notes.txt", "x");
