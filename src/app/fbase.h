@@ -16,6 +16,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -125,8 +126,8 @@ public:
     // its associated program (with macro run at its start) and waits until
     // that program ends. True when the edited file changed; newSize then
     // holds its size. Programs and scripts are never started.
-    bool shellExecute(const std::string& path, int& newSize, const std::string& macro, bool edit,
-                      TDateTime stamp);
+    bool shellExecute(const std::string& path, std::int64_t& newSize, const std::string& macro,
+                      bool edit, TDateTime stamp);
     // Runs the program's macro on the .doc or .odt file, opened read-only,
     // with arguments as a delimited text; the macro's Boolean result, or
     // true. False without starting anything for any other file.

@@ -102,7 +102,7 @@ void TFbase1::startDocumentServices() {
     WordProcessor::endOrphans();
 }
 
-bool TFbase1::shellExecute(const std::string& path, int& newSize, const std::string& macro,
+bool TFbase1::shellExecute(const std::string& path, std::int64_t& newSize, const std::string& macro,
                            bool edit, TDateTime stamp) {
     TRACE_METHOD("TFbase1", "shellExecute");
     bool modified = false;
@@ -144,8 +144,7 @@ bool TFbase1::shellExecute(const std::string& path, int& newSize, const std::str
         const FileInfo after = findFile(path);
         if (after.lastWrite != info.lastWrite || after.size != info.size) {
             modified = true;
-            newSize = static_cast<int>(
-                std::min<std::int64_t>(after.size, std::numeric_limits<int>::max()));
+            newSize = after.size;
         }
     } else if (!Shell::openForViewing(file)) {
         // The office views read-only (--view); the file itself is left as it is.

@@ -371,7 +371,7 @@ void TDocumentsPage::docsLocate1Click() {
     if (!guardDocument())
         return;
     const std::string folder = DocumentRules::folderOf(data("DOC_DATA"));
-    int size = 0;
+    std::int64_t size = 0;
     window().shellExecute(fullPath(folder), size, "", false, 0);
 }
 
@@ -483,7 +483,7 @@ void TDocumentsPage::docsModify1Click() {
     // No lock is held while the document is open in the word processor.
     archive().commitNow();
     try {
-        int newSize = 0;
+        std::int64_t newSize = 0;
         const bool modified =
             window().shellExecute(fullPath(data("DOC_DATA")), newSize, schedule ? "DocPending" : "",
                                   true, dateTimeOf(data("LAST_UPDATE_UTC")));

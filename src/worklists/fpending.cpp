@@ -399,7 +399,7 @@ void TFpending1::openDocument1Click() {
         return;
     page.Rows->readRow(true);
     try {
-        int newSize = 0;
+        std::int64_t newSize = 0;
         shellExecute(documentFile(page.data("DOC_DATA")), newSize, {}, false,
                      storedStamp(page.data("LAST_UPDATE_UTC")));
     } catch (...) {

@@ -376,11 +376,11 @@ TEST_F(DocumentsTest, ProgramsAndScriptsAreNeverStarted) {
     DialogAnswerer user({});
     for (const std::string& file : files)
         for (const bool edit : {false, true}) {
-            int size = -1;
+            std::int64_t size = -1;
             EXPECT_FALSE(window.shellExecute(file, size, "", edit, stampOf(file))) << file;
             EXPECT_EQ(size, -1);
         }
-    int size = -1;
+    std::int64_t size = -1;
     EXPECT_FALSE(window.shellExecute("", size, "", true, 0));
 
     std::this_thread::sleep_for(300ms);
@@ -395,7 +395,7 @@ TEST_F(DocumentsTest, APathWithParentPartsIsRefused) {
     const std::string path = folder + "/docs/../notes.txt";
     for (const bool edit : {false, true}) {
         DialogAnswerer user({QMessageBox::Ok});
-        int size = -1;
+        std::int64_t size = -1;
         EXPECT_THROW(window.shellExecute(path, size, "", edit, 0), AbortException);
         ASSERT_EQ(user.seen.size(), 1u);
         EXPECT_EQ(user.seen[0].text.rfind("Error opening " + path + "\n", 0), 0u);
@@ -431,7 +431,7 @@ TEST_F(DocumentsTest, NoWayOutOfTheDocumentsFolderIsOpened) {
         SCOPED_TRACE(path);
         for (const bool edit : {false, true}) {
             DialogAnswerer user({QMessageBox::Ok});
-            int size = -1;
+            std::int64_t size = -1;
             EXPECT_THROW(window.shellExecute(path, size, "DocPending", edit, 0), AbortException);
             ASSERT_EQ(user.seen.size(), 1u);
             EXPECT_EQ(user.seen[0].text.rfind("Error opening " + path + "\n", 0), 0u)
@@ -456,7 +456,7 @@ TEST_F(DocumentsTest, AViewerOrFolderOpenerThatFailsIsReportedWith43AndThePath) 
     const std::string notes = writeFile("notes.txt", "x");
     for (const std::string& path : {folder, notes}) {
         SCOPED_TRACE(path);
-        int size = -1;
+        std::int64_t size = -1;
         DialogAnswerer user({QMessageBox::Ok});
         EXPECT_THROW(window.shellExecute(path, size, "", false, stampOf(path)), AbortException);
         ASSERT_EQ(user.seen.size(), 1u);
@@ -471,7 +471,7 @@ TEST_F(DocumentsTest, ViewingKeepsTheFilesPermissions) {
     const std::string readOnly = writeFile("fixed.txt", "x");
     ::chmod(writable.c_str(), 0644);
     ::chmod(readOnly.c_str(), 0444);
-    int size = -1;
+    std::int64_t size = -1;
 
     EXPECT_FALSE(window.shellExecute(writable, size, "", false, stampOf(writable)));
     EXPECT_FALSE(window.shellExecute(readOnly, size, "", false, stampOf(readOnly)));
@@ -503,7 +503,7 @@ TEST_F(DocumentsTest, EditingWaitsWithTheWindowPaintedButClosedToInput) {
     QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
     bool timerRan = false;
     QTimer::singleShot(50, [&] { timerRan = true; });
-    int size = -1;
+    std::int64_t size = -1;
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(window.shellExecute(file, size, "DocPending", true, stampOf(file)));
@@ -525,7 +525,7 @@ TEST_F(DocumentsTest, EditingWithoutAChangeAnswersFalse) {
     standin.changeFiles(false);
     const std::string file = writeFile("notes.txt", "some notes");
     const FileInfo before = findFile(file);
-    int size = -1;
+    std::int64_t size = -1;
 
     EXPECT_FALSE(window.shellExecute(file, size, "", true, stampOf(file)));
 
@@ -540,7 +540,7 @@ TEST_F(DocumentsTest, EditingAFileNoProgramOpensSaysSo) {
     ScopedEnv configDirs("XDG_CONFIG_DIRS", folder + "/none");
     const std::string file = writeFile("scan.png", "x");
     DialogAnswerer user({QMessageBox::Ok});
-    int size = -1;
+    std::int64_t size = -1;
 
     EXPECT_THROW(window.shellExecute(file, size, "", true, stampOf(file)), AbortException);
 

@@ -77,8 +77,8 @@ protected:
         window.show();
     }
 
-    bool edit(int& size) { return edit(file, size); }
-    bool edit(const std::string& path, int& size) {
+    bool edit(std::int64_t& size) { return edit(file, size); }
+    bool edit(const std::string& path, std::int64_t& size) {
         const TDateTime stamp = fileTimeToDateTime(findFile(path).lastWrite);
         return window.shellExecute(path, size, "DocPending", true, stamp);
     }
@@ -93,7 +93,7 @@ protected:
 
 TEST_F(OfficeEditTest, TheProgramWaitsForTheOfficeWindowAndSeesNoChange) {
     const std::string before = readFile(file);
-    int size = -1;
+    std::int64_t size = -1;
     bool changed = true;
     const auto start = std::chrono::steady_clock::now();
     {
@@ -117,7 +117,7 @@ TEST_F(OfficeEditTest, TheProgramWaitsForTheOfficeWindowAndSeesNoChange) {
 }
 
 TEST_F(OfficeEditTest, AFileSavedWhileTheWindowIsOpenIsReportedWithItsSize) {
-    int size = -1;
+    std::int64_t size = -1;
     bool changed = false;
     {
         OfficeUser user(file, EditEnvironment::profiles(),
@@ -133,7 +133,7 @@ TEST_F(OfficeEditTest, AFileSavedWhileTheWindowIsOpenIsReportedWithItsSize) {
 TEST_F(OfficeEditTest, WhatTheStartMacroWroteIsInTheFileTheUserSaves) {
     if (!OfficeUsers::keysToolAvailable())
         GTEST_SKIP() << "xdotool is not installed: no keys to play into the office window";
-    int size = -1;
+    std::int64_t size = -1;
     bool changed = false;
     bool saved = false;
     {
@@ -176,7 +176,7 @@ TEST_F(OfficeEditTest, TheDocumentsOwnMacroNeverRunsEvenWithTheSecurityLowered) 
     const std::string marker = folder.path().toStdString() + "/marker";
     const std::string own = folder.path().toStdString() + "/own.odt";
     ASSERT_TRUE(TestDocuments::writeDocumentWithOpenMacro(own, marker, {"[[DocPending]]"}));
-    int size = -1;
+    std::int64_t size = -1;
     {
         // A first editing session prepares the profile; its user then lowers
         // the macro security.

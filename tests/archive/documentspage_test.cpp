@@ -364,6 +364,28 @@ TEST_P(DocumentsPageTest, ALeftoverFileTakesNoNameForEver) {
     EXPECT_TRUE(fs::exists(folderPath / "letter1.odt"));
 }
 
+TEST_P(DocumentsPageTest, ASizeTheColumnCannotHoldIsRefusedBeforeAnythingIsCopied) {
+    // A sparse template of 3 GiB.
+    const std::string big = config.templatesPath + "/big.odt";
+    std::ofstream(big).close();
+    const std::int64_t size = std::int64_t{3} << 30;
+    fs::resize_file(big, static_cast<std::uintmax_t>(size));
+    if (db().dialect().integerMaximum() >= size) {
+        // SQLite's column holds it: stored as it is (without copying 3 GiB here).
+        insertDoc(q, makeDocId(anna, "big0.odt"), size, anna + "\\big0.odt", user(), "big");
+        db().commit();
+        EXPECT_EQ(docColumn("big0.odt", "DOC_SIZE"), "3221225472");
+        return;
+    }
+    DialogAnswerer refused({QMessageBox::Ok});
+    openDocs([&] { archive->guarded([&] { page().docsInsert(big, anna, "big.odt"); }); });
+    ASSERT_EQ(refused.seen.size(), 1u);
+    EXPECT_THAT(refused.seen[0].text, HasSubstr("too large for the database"));
+    EXPECT_THAT(refused.seen[0].text, HasSubstr("big0.odt"));
+    EXPECT_EQ(count("docs"), 0);
+    EXPECT_FALSE(fs::exists(config.documentsPath + "/" + thisMonth())) << "nothing was copied";
+}
+
 TEST_P(DocumentsPageTest, ADuplicateRefusedFor42HoldsNoLockOnTheRow) {
     addDoc("a.odt", "2024-05\\" + anna + "\\a.odt", "");
     DialogAnswerer missing({QMessageBox::Ok});
