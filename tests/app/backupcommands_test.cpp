@@ -9,7 +9,10 @@
 #include "data/schema.h"
 #include "data/sqlitebackup.h"
 #include "platform/backupmanifest.h"
+#include "platform/exceptions.h"
+#include "support/scopedenv.h"
 #include "support/testdatabase.h"
+#include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 
 #include <signal.h>
 
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -35,6 +39,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+[[maybe_unused]] testing::Environment* const application =
+    testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
 
 struct Outcome {
     int exitCode = -1;
@@ -234,6 +241,34 @@ TEST_F(Practice, ThePlannersStartLeavesTodaysCopyToAProcessOfItsOwn) {
     planner.waitForFinished(10000);
     ASSERT_TRUE(fs::exists(copy));
     EXPECT_EQ(SqliteBackup::quickCheck(copy.string()), "");
+}
+
+TEST_F(Practice, AFailedDailyCopyIsLoggedAndToldOnce) {
+    first.reset();
+    // A database file that is no database any more.
+    { std::ofstream(databasePath(), std::ios::trunc) << std::string(8192, 'x'); }
+    fs::remove(databasePath() + "-wal");
+    fs::remove(databasePath() + "-shm");
+    const ScopedEnv homeFolder("VELKORA_HOME", folder());
+    const ScopedEnv clock("VELKORA_BACKUP_TODAY", "2027-04-01");
+    const ScopedEnv childLeaks("ASAN_OPTIONS", "detect_leaks=0");
+    Exceptions::openLog("Velkora test");
+    QWidget window;
+    for (int start = 0; start < 3; ++start) {
+        DailyBackup daily(connection(), VELKORA_PROGRAM);
+        daily.start(&window);
+        ASSERT_TRUE(daily.waitForFinished(60000));
+    }
+    const auto boxes = window.findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.front()->text().contains("The daily backup of the database"));
+    EXPECT_FALSE(boxes.front()->isModal());
+    std::ifstream log(Exceptions::logPath());
+    const std::string logged((std::istreambuf_iterator<char>(log)),
+                             std::istreambuf_iterator<char>());
+    Exceptions::closeReporting();
+    EXPECT_NE(logged.find("The daily backup of the database"), std::string::npos) << logged;
+    EXPECT_TRUE(SqliteBackup::dailyCopies(SqliteBackup::backupsFolder(databasePath())).empty());
 }
 
 TEST_F(Practice, KillingTheCopyHalfWayLeavesTheEarlierCopiesAndNoCopyUnderItsName) {
