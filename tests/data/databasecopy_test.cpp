@@ -98,12 +98,12 @@ protected:
                 "CITY, TELEPHONE, TELEPHONE2, BIRTHDATE, HIDDEN, CREATED_DATE, CREATED_BY, "
                 "MEMOTEXT) values (" +
                 quote(text) + ", '', '', '', " + quote(text) + ", " + t + ", " + quote(text) +
-                ", " + t + ", NULL, '1899-12-30 00:00:00', " + std::to_string(n % 2) +
+                ", " + t + ", NULL, '1899-12-30 00:00:00', " + std::to_string(n > 2 && n % 2) +
                 ", '2026-12-0" + std::to_string(1 + n % 9) + " 1" + std::to_string(n % 10) +
                 ":05:07', " + quote(text) + ", " + quote(text + text) + ")");
             run("insert into apps (CANCELLED, PAID, COLOR, CHARGE, CLIENT_ID, MEMBER_ID, "
                 "CREATED_DATE, CREATED_BY, INFOTEXT) values (" +
-                std::to_string(n % 2) + ", 1, " + std::to_string(0x80FF00 + n) + ", " +
+                std::to_string(n % 5 == 0) + ", 1, " + std::to_string(0x80FF00 + n) + ", " +
                 (n % 3 == 0   ? "-45.25"
                  : n % 3 == 1 ? "12.5"
                               : "0") +
@@ -256,7 +256,8 @@ TEST_F(DatabaseCopyTest, ThePlannerShowsTheSamePlanOnTheCopy) {
         return cells;
     };
     const std::vector<std::string> embedded = plan(source.db());
-    EXPECT_EQ(embedded.size(), oddTexts.size() + 1);
+    // Every entry but those of the three cancelled appointments, and the block.
+    EXPECT_EQ(embedded.size(), oddTexts.size() - 3 + 1);
     EXPECT_EQ(plan(target.db()), embedded);
     employees.clear();
     schedules.clear();
