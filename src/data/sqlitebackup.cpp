@@ -29,19 +29,24 @@ namespace {
 constexpr auto busyPatience = std::chrono::seconds(30);
 constexpr int busyTimeoutMs = 2000;
 
+// A new connection of this process to the file; Failure when it cannot open.
+sqlite3* openDatabase(const std::string& path, int flags, int waitMs) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw Failure("Cannot open " + path + ": " + reason);
+    }
+    sqlite3_busy_timeout(db, waitMs);
+    return db;
+}
+
 // One SQLite connection of this process, closed with its owner.
 class Connection {
 public:
-    Connection(const std::string& path, int flags) {
-        const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
-        if (rc != SQLITE_OK) {
-            const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-            sqlite3_close(db_);
-            db_ = nullptr;
-            throw Failure("Cannot open " + path + ": " + reason);
-        }
-        sqlite3_busy_timeout(db_, busyTimeoutMs);
-    }
+    Connection(const std::string& path, int flags)
+        : db_(openDatabase(path, flags, busyTimeoutMs)) {}
     ~Connection() { sqlite3_close(db_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -281,15 +286,7 @@ ExclusiveDatabase::ExclusiveDatabase(const std::string& path, int waitMs) : path
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         throw Failure("There is no database file " + path + ".");
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw Failure("Cannot open " + path + ": " + reason);
-    }
-    sqlite3_busy_timeout(db_, waitMs);
+    db_ = openDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, waitMs);
     try {
         // Exclusive locking mode keeps the lock after the transaction: an
         // open connection of another workstation (even an idle one, in WAL

@@ -11,6 +11,7 @@
 #include "platform/backupmanifest.h"
 #include "platform/exceptions.h"
 #include "support/scopedenv.h"
+#include "support/tabledump.h"
 #include "support/testdatabase.h"
 #include "support/widgetsenvironment.h"
 
@@ -71,21 +72,6 @@ Outcome runProgram(const std::string& home, const QStringList& arguments,
     process.waitForFinished(300000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAll().toStdString()};
-}
-
-std::vector<std::string> dump(Odbc& db, const std::string& table) {
-    Query q;
-    QueryLink link(db, q);
-    q.execSQL("select * from " + table, 100);
-    std::vector<std::string> rows;
-    while (q.next()) {
-        std::string row;
-        for (int c = 1; c <= q.columnCount(); ++c)
-            row += q.asText(q.fieldByColumn(static_cast<unsigned>(c))) + "|";
-        rows.push_back(row);
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
 }
 
 std::vector<BackupManifest::Entry> under(const std::vector<BackupManifest::Entry>& entries,
@@ -167,7 +153,7 @@ TEST_F(Practice, ABackupRestoredPutsBackDatabaseAndDocumentsAndKeepsTheReplacedA
     const auto manifest = BackupManifest::read(folder);
     EXPECT_EQ(under(manifest, "documents/").size(), 2u);
     EXPECT_FALSE(under(manifest, "settings/velkora.cfg").empty());
-    const std::vector<std::string> backedUp = dump(db(), "personal");
+    const std::vector<std::string> backedUp = dumpTable(db(), "personal");
 
     // Work goes on after the backup: data and documents change.
     change("insert into personal (LASTNAME) values ('bert')");
@@ -175,20 +161,20 @@ TEST_F(Practice, ABackupRestoredPutsBackDatabaseAndDocumentsAndKeepsTheReplacedA
     writeFile(documents() / "2027-01" / "1" / "letter.odt", "changed letter");
     fs::remove(documents() / "2027-01" / "1" / "invoice.odt");
     writeFile(documents() / "2027-02" / "2" / "new.odt", "new document");
-    const std::vector<std::string> replaced = dump(db(), "personal");
+    const std::vector<std::string> replaced = dumpTable(db(), "personal");
     const auto replacedDocuments = BackupManifest::scan(documents().string());
 
     // Refused while a second workstation is connected; nothing changes.
     const Outcome busy = program({"--restore", QString::fromStdString(folder)});
     EXPECT_EQ(busy.exitCode, BackupCommands::refused) << busy.output;
     EXPECT_NE(busy.output.find("open at another workstation"), std::string::npos) << busy.output;
-    EXPECT_EQ(dump(db(), "personal"), replaced);
+    EXPECT_EQ(dumpTable(db(), "personal"), replaced);
     EXPECT_EQ(BackupManifest::scan(documents().string()), replacedDocuments);
 
     first.reset();
     const Outcome restored = program({"--restore", QString::fromStdString(folder)});
     ASSERT_EQ(restored.exitCode, BackupCommands::done) << restored.output;
-    EXPECT_EQ(dump(db(), "personal"), backedUp);
+    EXPECT_EQ(dumpTable(db(), "personal"), backedUp);
     EXPECT_EQ(BackupManifest::scan(documents().string()), under(manifest, "documents/"));
 
     // The replaced database and documents are kept aside.
@@ -206,7 +192,7 @@ TEST_F(Practice, ABackupRestoredPutsBackDatabaseAndDocumentsAndKeepsTheReplacedA
     EXPECT_EQ(SqliteBackup::quickCheck(asideDatabase), "");
     Odbc aside;
     aside.connect("Driver=SQLite3;Database=" + asideDatabase);
-    EXPECT_EQ(dump(aside, "personal"), replaced);
+    EXPECT_EQ(dumpTable(aside, "personal"), replaced);
     EXPECT_EQ(BackupManifest::scan(asideDocuments), replacedDocuments);
 }
 
@@ -219,7 +205,7 @@ TEST_F(Practice, ABackupThatIsNotCompleteIsRefusedWithNothingChanged) {
     EXPECT_EQ(outcome.exitCode, BackupCommands::refused);
     EXPECT_NE(outcome.output.find("changed: documents/2027-01/1/letter.odt"), std::string::npos)
         << outcome.output;
-    EXPECT_EQ(dump(db(), "personal").size(), 1u);
+    EXPECT_EQ(dumpTable(db(), "personal").size(), 1u);
     for (const auto& entry : fs::directory_iterator(this->folder()))
         EXPECT_EQ(entry.path().filename().string().find("before-restore"), std::string::npos);
 }

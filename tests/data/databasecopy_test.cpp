@@ -9,6 +9,7 @@
 #include "data/databasecopy.h"
 #include "data/schema.h"
 #include "planner/planworkstation.h"
+#include "support/tabledump.h"
 #include "support/testdatabase.h"
 #include "support/widgetsenvironment.h"
 
@@ -40,23 +41,6 @@ const std::vector<std::string> oddTexts{"O'Brien",
                                         "a\"quoted\"b",
                                         "{braces};semicolon",
                                         "日本語のテキスト"};
-
-std::vector<std::string> dump(Odbc& db, const std::string& table) {
-    Query q;
-    QueryLink link(db, q);
-    q.execSQL("select * from " + table, 100);
-    std::vector<std::string> rows;
-    while (q.next()) {
-        std::string row;
-        for (int c = 1; c <= q.columnCount(); ++c) {
-            const FieldValue v = q.fieldByColumn(static_cast<unsigned>(c));
-            row += v.indicator == SQL_NULL_DATA ? "<null>|" : q.asText(v) + "|";
-        }
-        rows.push_back(row);
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 std::string one(Odbc& db, const std::string& sql) {
     Query q;
@@ -146,8 +130,8 @@ TEST_F(DatabaseCopyTest, EveryTableArrivesWholeAndComparesEqual) {
     ASSERT_EQ(result.tables.size(), Schema::tables().size());
     for (const DatabaseCopy::TableCheck& t : result.tables) {
         EXPECT_GT(t.source.rows, 0u) << t.table;
-        const std::vector<std::string> there = dump(*target.connect(), t.table);
-        EXPECT_EQ(dump(source.db(), t.table), there) << t.table;
+        const std::vector<std::string> there = dumpTable(*target.connect(), t.table);
+        EXPECT_EQ(dumpTable(source.db(), t.table), there) << t.table;
         EXPECT_EQ(there.size(), t.target.rows) << t.table;
     }
     // The odd texts themselves, read back from the target.
@@ -198,7 +182,7 @@ TEST_F(DatabaseCopyTest, ATargetThatHoldsDataIsRefusedWithNothingWritten) {
     }
     EXPECT_THROW(DatabaseCopy::copy(source.db(), target.db()), DatabaseCopy::Refused);
     auto other = target.connect();
-    EXPECT_EQ(dump(*other, "personal"), (std::vector<std::string>{"1|already here|"}));
+    EXPECT_EQ(dumpTable(*other, "personal"), (std::vector<std::string>{"1|already here|"}));
     Query q;
     QueryLink link(*other, q);
     for (const char* table : {"apps", "entries", "schedules", "employees", "docs", "codes"})
