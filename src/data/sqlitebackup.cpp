@@ -243,7 +243,7 @@ QDate today() {
 }
 
 int keptCopies() {
-    const std::string text = Settings::value("backup copies");
+    const std::string text = Settings::value(Settings::backupCopies);
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end != 0 || value < 1 || value > 100000)

@@ -301,6 +301,35 @@ TEST_F(Practice, KillingTheCopyHalfWayLeavesTheEarlierCopiesAndNoCopyUnderItsNam
     EXPECT_EQ(SqliteBackup::quickCheck(backups + "/Velkora-2027-03-03.db"), "");
 }
 
+TEST_F(Practice, AFullBackupKilledHalfWayIsNeverTakenForABackup) {
+    change("create table ballast (b blob)");
+    change("insert into ballast with recursive n(i) as (select 1 union all select i+1 from n "
+           "where i<60000) select randomblob(4000) from n");
+    first.reset();
+    QProcess backup;
+    backup.setProcessEnvironment(programEnvironment(folder()));
+    backup.start(VELKORA_PROGRAM,
+                 {"--connect", QString::fromStdString(connection()), "--backup", target.path()});
+    ASSERT_TRUE(backup.waitForStarted(10000));
+    std::string half;
+    std::error_code ec;
+    while (backup.state() == QProcess::Running && half.empty()) {
+        for (const auto& entry : fs::recursive_directory_iterator(target.path().toStdString(), ec))
+            if (entry.path().extension() == ".partial" && entry.file_size(ec) > 4096 * 1000)
+                half = entry.path().parent_path().string();
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(backup.state(), QProcess::Running) << "the backup ended before it could be killed";
+    ::kill(static_cast<pid_t>(backup.processId()), SIGKILL);
+    backup.waitForFinished(10000);
+
+    EXPECT_FALSE(fs::exists(fs::path(half) / BackupManifest::fileName));
+    const Outcome outcome = program({"--restore", QString::fromStdString(half)});
+    EXPECT_EQ(outcome.exitCode, BackupCommands::refused) << outcome.output;
+    EXPECT_NE(outcome.output.find("no manifest"), std::string::npos) << outcome.output;
+    EXPECT_EQ(dumpTable(db(), "personal").size(), 1u);
+}
+
 TEST_F(Practice, TheCopyToPostgreSQLSaysEveryTableComparesEqual) {
     TestDatabase postgres(Engine::PostgreSQL);
     if (!postgres.available())

@@ -182,7 +182,7 @@ TEST_F(DailyCopies, FifteenDaysOfStartsKeepTheNewestFourteen) {
 TEST_F(DailyCopies, TheSettingSetsHowManyAreKept) {
     const QTemporaryDir home;
     const ScopedEnv homeFolder("VELKORA_HOME", home.path().toStdString());
-    ASSERT_TRUE(Settings::setValue("backup copies", "3"));
+    ASSERT_TRUE(Settings::setValue(Settings::backupCopies, "3"));
     EXPECT_EQ(SqliteBackup::keptCopies(), 3);
     for (int day = 1; day <= 5; ++day)
         startOn(QDate(2027, 4, day));
