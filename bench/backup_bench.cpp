@@ -93,9 +93,16 @@ int main(int argc, char* argv[]) {
             auto to = target.connect();
             DatabaseCopy::Result result;
             const double moved = bestOf(1, [&] { result = DatabaseCopy::copy(*from, *to); });
+            // The comparison alone: both sides read again.
+            const double compared = bestOf(1, [&] {
+                for (const DatabaseCopy::TableCheck& t : result.tables) {
+                    DatabaseCopy::tableSum(*from, t.table);
+                    DatabaseCopy::tableSum(*to, t.table);
+                }
+            });
             std::printf("copy to PostgreSQL       %8.3f s  (%.0f x the file copy), tables "
-                        "compare %s\n",
-                        moved, moved / fileCopy, result.equal() ? "equal" : "DIFFERENT");
+                        "compare %s; of it the comparison %.3f s\n",
+                        moved, moved / fileCopy, result.equal() ? "equal" : "DIFFERENT", compared);
         }
         std::printf("aim: the daily copy under a second per 100 MB (the start never waits for "
                     "it); the move to PostgreSQL in minutes, not hours\n");

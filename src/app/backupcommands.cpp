@@ -296,6 +296,10 @@ int copyDatabase(const std::string& connection, const std::string& targetConnect
                             "is set to another database.");
     if (targetConnection.empty())
         return say(refused, "--copy-database needs the PostgreSQL connection string.");
+    // The driver would make a new, empty database of a missing file.
+    std::error_code ec;
+    if (!fs::is_regular_file(databaseFile(connection), ec))
+        return say(refused, "There is no database file " + databaseFile(connection) + ".");
     try {
         Odbc source;
         connectLikeTheProgram(source, connection);
