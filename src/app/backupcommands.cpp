@@ -171,6 +171,7 @@ struct DocumentsSwap {
     fs::path folder;
     fs::path incoming;
     fs::path aside;
+    bool hadFolder = false;
     bool swapped = false;
 
     void prepare(const fs::path& backupDocuments) {
@@ -182,7 +183,8 @@ struct DocumentsSwap {
     }
     void swap() {
         std::error_code ec;
-        if (fs::exists(folder, ec)) {
+        hadFolder = fs::exists(folder, ec);
+        if (hadFolder) {
             fs::rename(folder, aside, ec);
             if (ec)
                 throw std::runtime_error("Cannot move " + folder.string() +
@@ -245,6 +247,7 @@ int restore(const std::string& connection, const std::string& backup) {
     std::error_code ec;
     try {
         if (!fs::exists(database, ec)) {
+            fs::create_directories(fs::path(database).parent_path(), ec);
             documents.swap();
             SqliteBackup::copyDatabase(copy, database);
             return say(done, "Restored " + backup + " (there was no database before).");
@@ -266,10 +269,12 @@ int restore(const std::string& connection, const std::string& backup) {
                                        "are as they were: ") +
                                e.what());
     }
-    return say(done, "Restored " + backup + ". The replaced database is kept as " + databaseAside +
-                         ", the replaced documents as " + documents.aside.string() +
-                         ". The settings of the backup are in " +
-                         (fs::path(backup) / "settings").string() + ".");
+    return say(done,
+               "Restored " + backup + ". The replaced database is kept as " + databaseAside +
+                   (documents.hadFolder ? ", the replaced documents as " + documents.aside.string()
+                                        : std::string()) +
+                   ". The settings of the backup are in " +
+                   (fs::path(backup) / "settings").string() + ".");
 }
 
 std::string readTargetConnection(const std::string& value) {
