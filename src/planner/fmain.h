@@ -272,6 +272,8 @@ private:
     void writeTimeLabels();
     void placeTimeLabels();
     void showCount();
+    // The Undo and Redo items name the steps they would take.
+    void showHistory();
     void cancelDrag();
     void stepDays(int shownDays);
     void moveDate(TDateTime date);
@@ -298,8 +300,6 @@ private:
     std::unique_ptr<PlanEdit> Edit;
     std::unique_ptr<PlanCommands> Commands;
     std::unique_ptr<PlanUndo> Undo;
-    // The Undo and Redo items name the steps they would take.
-    void showHistory();
     // How the archive and the lists reach this window.
     std::unique_ptr<PlannerLinkImpl> Link;
     // Grid events under way: a rollback then leaves the gesture to the grid
