@@ -105,14 +105,23 @@ PlanUndo::Check PlanUndo::check(const PlanStep& step, const Change& change) {
             }
         }
     });
-    if (result.refusal == 0)
-        for (const auto& [appId, cancelled] : result.cancelled)
-            if (!cancelled) {
-                result.refusal = 20;
-                for (const Entry& entry : change.insert)
-                    if (entry.APP_ID == appId)
-                        result.red.push_back(cellOf(step, entry));
+    // What comes back needs its appointment and its employee.
+    auto missing = [&](int messageId, auto&& lacks) {
+        if (result.refusal != 0 && result.refusal != messageId)
+            return;
+        for (const Entry& entry : change.insert)
+            if (lacks(entry)) {
+                result.refusal = messageId;
+                result.red.push_back(cellOf(step, entry));
             }
+    };
+    missing(20, [&](const Entry& entry) {
+        const auto app = result.cancelled.find(entry.APP_ID);
+        return app != result.cancelled.end() && !app->second;
+    });
+    missing(19, [&](const Entry& entry) {
+        return result.missingEmployees.count(entry.EMPLOYEE_ID) > 0;
+    });
     return result;
 }
 
@@ -174,6 +183,9 @@ void PlanUndo::compareEntries(const PlanStep& step, const Change& change, Check&
     for (const Entry& entry : change.insert)
         if (!entry.APP_ID.empty() && !result.cancelled.count(entry.APP_ID))
             result.cancelled[entry.APP_ID] = StepStatements::appointmentCancelled(q, entry.APP_ID);
+    for (const std::string& employee : employeesOf(change.insert, {}))
+        if (!StepStatements::personExists(q, employee))
+            result.missingEmployees.insert(employee);
     // What comes back needs its time free: only entries of cancelled
     // appointments may lie under another entry, and never on the same span.
     std::set<std::pair<std::string, std::size_t>> marked;

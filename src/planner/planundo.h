@@ -7,8 +7,8 @@
 // it would fill, or reordered the employees since, nothing is written, the
 // cells concerned turn red and the step is dropped (message 83); a row held
 // by another workstation refuses with message 84 and keeps the step; an
-// entry whose appointment is gone cannot come back (message 20, the step is
-// dropped). A successful undo or redo commits at once, shows the week and
+// entry whose appointment or employee is gone cannot come back (message 20
+// or 19, the step is dropped). A successful undo or redo commits at once, shows the week and
 // schedule of the change and selects the entries it put back. The window
 // binds its menu items here; tests drive it without a window.
 
@@ -16,6 +16,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ private:
         int refusal = 0;                                      // 0, 83, 84 or 20
         std::vector<Cell> red;                                // the cells to mark red
         std::map<std::string, std::optional<bool>> cancelled; // appointments to put back
+        std::set<std::string> missingEmployees;               // persons gone meanwhile
     };
 
     void run(bool undoing);

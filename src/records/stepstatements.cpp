@@ -73,6 +73,16 @@ std::optional<bool> appointmentCancelled(Query& q, const std::string& appId) {
     return cancelled;
 }
 
+bool personExists(Query& q, const std::string& personalId) {
+    requireId(personalId, "Invalid id, cannot read person");
+    q.execSQL("select PERSONAL_ID from personal where PERSONAL_ID=" + personalId +
+                  q.dialect().forUpdate(),
+              25);
+    const bool found = q.next();
+    q.closeSQL();
+    return found;
+}
+
 std::vector<EmployeeOrderRow> employeeOrders(Query& q, const std::string& scheduleId) {
     requireId(scheduleId, "Invalid id, cannot read employee order");
     q.execSQL("select PERSONAL_ID,EMPLOYEE_ORDER from employees where SCHEDULE_ID=" + scheduleId +

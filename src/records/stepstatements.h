@@ -1,8 +1,8 @@
 #pragma once
 // The statements behind undoing and redoing a change of the plan: the
 // entries of an employee that overlap some spans (every column, and whether
-// their appointment is cancelled), the state of an appointment, and the
-// order numbers of a schedule's employees. Ids are checked to be numbers
+// their appointment is cancelled), the state of an appointment, whether a
+// person exists, and the order numbers of a schedule's employees. Ids are checked to be numbers
 // before they are placed into a statement.
 
 #include "records/tracks.h"
@@ -29,6 +29,9 @@ std::vector<Entry> overlappingEntries(Query& q, const std::string& employeeId,
 // is held for the running change (on PostgreSQL), so that it cannot go
 // before the change that needs it is committed.
 std::optional<bool> appointmentCancelled(Query& q, const std::string& appId);
+
+// Whether the person exists; held for the running change like an appointment.
+bool personExists(Query& q, const std::string& personalId);
 
 // One employee's place in a schedule.
 struct EmployeeOrderRow {

@@ -321,6 +321,19 @@ TEST_P(PlanUndoTest, AnEntryWhoseAppointmentIsGoneCannotComeBack) {
     EXPECT_EQ(red().size(), 1u);
 }
 
+TEST_P(PlanUndoTest, AnEntryWhoseEmployeeIsGoneCannotComeBack) {
+    seed();
+    ctrlClick(1, 2);
+    ws->commands.editDelete();
+    otherRuns("delete from employees where PERSONAL_ID=" + staff[1]);
+    otherRuns("delete from personal where PERSONAL_ID=" + staff[1]);
+    const std::string theirs = state();
+    EXPECT_EQ(refusal([&] { undo->undo(); }), 19);
+    EXPECT_EQ(state(), theirs);
+    EXPECT_FALSE(db().inChange());
+    EXPECT_FALSE(ws->edit.history.canUndo());
+}
+
 TEST_P(PlanUndoTest, AnotherWorkstationsReorderingRefusesTheUndoOfOurs) {
     seed();
     ws->edit.moveEmployee(ws->employeeQuery, staff[2], staff[0]);
