@@ -190,8 +190,14 @@ TEST_P(PlanUndoTest, UndoShowsTheWeekOfTheChangeAndSelectsTheRestoredEntries) {
     ws->commands.editDelete();
     ws->edit.deselectAll(false);
     // Two weeks later, in another schedule's view.
+    const Schedule other = addSchedule("other", 0, 7, 8, 18, 24);
+    db().commit();
+    schedules.push_back(other);
     ws->showDate(planDay(24));
+    ws->showSchedule(other.SCHEDULE_ID);
+    ASSERT_EQ(currentSchedule.SCHEDULE_ID, other.SCHEDULE_ID);
     undo->undo();
+    EXPECT_EQ(currentSchedule.SCHEDULE_ID, schedule.SCHEDULE_ID) << "the schedule of the change";
     EXPECT_DOUBLE_EQ(ws->D, planDay(8)) << "the Monday of the change";
     const std::vector<Cell> selected = ws->cells.selection.getAll();
     ASSERT_EQ(selected.size(), 1u);
