@@ -47,7 +47,8 @@ public:
                    ? argument.substr(0, equals)
                    : argument;
     }
-    // The option's value; false when there is none.
+    // The option's value; false when there is none (the next argument is
+    // another option: "--name=--value" gives such a value).
     bool value(std::string& out) {
         const std::string argument = argv_[index_];
         if (const std::size_t equals = argument.find('=');
@@ -55,7 +56,7 @@ public:
             out = argument.substr(equals + 1);
             return true;
         }
-        if (index_ + 1 >= argc_)
+        if (index_ + 1 >= argc_ || std::strncmp(argv_[index_ + 1], "--", 2) == 0)
             return false;
         out = argv_[++index_];
         return true;
