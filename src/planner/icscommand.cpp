@@ -5,7 +5,6 @@
 #include "data/query.h"
 #include "data/schema.h"
 #include "planner/icsexport.h"
-#include "records/codes.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -183,7 +182,6 @@ int exportPlan(Odbc& db, const Arguments& arguments, std::ostream& out, std::ost
                 return exitFailed;
             }
             const Staff staff = readStaff(q);
-            readCodes(q);
             db.unlink(&q);
             std::string missing;
             job.employees = chosen(staff, arguments.employees, missing);

@@ -285,6 +285,7 @@ std::vector<Entry> readEntries(Query& q, const Request& request) {
     std::vector<Entry> entries;
     if (request.employeeIds.empty())
         return entries;
+    const std::map<std::string, Code> codes = codesByColor(q);
     std::set<std::string> seen;
     q.execSQL(entriesStatement(q.dialect(), request), blockRows);
     while (q.next()) {
@@ -299,8 +300,8 @@ std::vector<Entry> readEntries(Query& q, const Request& request) {
         entry.cancelled = !cancelled.empty() && cancelled != "0";
         entry.infoText = column(q, cInfo);
         entry.color = column(q, cColor);
-        if (!entry.isBlock() && !entry.color.empty())
-            entry.codeName = codeByColor(entry.color).name;
+        if (const auto code = codes.find(entry.color); !entry.isBlock() && code != codes.end())
+            entry.codeName = code->second.name;
         entry.clientName = column(q, cClient);
         entry.address = column(q, cAddress);
         entry.postcode = column(q, cPostcode);

@@ -76,8 +76,8 @@ struct Entry {
 // order. Needs at least one employee id.
 std::string entriesStatement(const Dialect& d, const Request& request);
 
-// Reads the request's entries (none without employees). The code names come
-// from the code cache (readCodes). An entry that appears twice with the same
+// Reads the request's entries (none without employees), with the code names
+// of the codes table. An entry that appears twice with the same
 // key is one event and is read once.
 std::vector<Entry> readEntries(Query& q, const Request& request);
 
