@@ -224,12 +224,29 @@ std::string readIdentity(Query& q) {
     return identity;
 }
 
+// Whether the table is there, as seen after taking the lock. PostgreSQL's
+// name look-ups keep, within a transaction, what the catalog said when it
+// began (before the wait for the lock), so a table that the workstation
+// holding the lock made meanwhile still looks missing; its catalog rows, read
+// as data, show it.
+bool tablePresent(Query& q, const std::string& name) {
+    if (!q.dialect().isPostgreSQL())
+        return Schema::tableExists(q, name);
+    q.execSQL("select count(*) as PRESENT from pg_catalog.pg_tables where tablename=" +
+                  q.dialect().quote(name) + " and schemaname=any(current_schemas(false))",
+              25);
+    bool present = false;
+    while (q.next())
+        present = q.text("PRESENT") != "0";
+    return present;
+}
+
 void createTables(Query& q) {
     const Dialect& d = q.dialect();
-    if (!Schema::tableExists(q, identityTable))
+    if (!tablePresent(q, identityTable))
         q.execSQL(Schema::createTableSql(
             {identityTable, {{"DATABASE_ID", ColumnType::Text, 36, true}}, "", {}}, d));
-    if (!Schema::tableExists(q, entriesTable)) {
+    if (!tablePresent(q, entriesTable)) {
         q.execSQL(Schema::createTableSql({entriesTable,
                                           {{"ENTRY_UID", ColumnType::Autonumber, 0, true},
                                            {"EMPLOYEE_ID", ColumnType::Integer, 0, true},

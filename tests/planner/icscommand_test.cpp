@@ -15,6 +15,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <set>
+
 #ifndef VELKORA_PROGRAM
 #error "VELKORA_PROGRAM names the program under test"
 #endif
@@ -84,20 +87,24 @@ TEST(IcsCommandArguments, EveryOptionAndItsDefaults) {
 
 class IcsCommandTest : public PlannerDatabaseTest {
 protected:
-    Outcome runProgram(const std::vector<std::string>& arguments) {
-        QProcess program;
+    // Starts the program on the test database, without a window.
+    std::unique_ptr<QProcess> startProgram(const std::vector<std::string>& arguments) {
+        auto program = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELKORA_HOME", QString::fromStdString(folder()));
         env.insert("TZ", "Europe/Amsterdam");
         env.remove("VELKORA_CONNECT");
         env.remove("QT_QPA_PLATFORM"); // no window, so no platform either
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(QString::fromStdString(folder()));
+        program->setProcessEnvironment(env);
+        program->setWorkingDirectory(QString::fromStdString(folder()));
         QStringList list;
         for (const std::string& argument : arguments)
             list << QString::fromStdString(argument);
         list << "--connect" << QString::fromStdString(testDatabase().connectionString());
-        program.start(VELKORA_PROGRAM, list);
+        program->start(VELKORA_PROGRAM, list);
+        return program;
+    }
+    static Outcome finish(QProcess& program) {
         Outcome outcome;
         if (!program.waitForFinished(60000))
             return outcome;
@@ -105,6 +112,9 @@ protected:
         outcome.out = program.readAllStandardOutput().toStdString();
         outcome.err = program.readAllStandardError().toStdString();
         return outcome;
+    }
+    Outcome runProgram(const std::vector<std::string>& arguments) {
+        return finish(*startProgram(arguments));
     }
 
     std::string path(const std::string& name) const { return folder() + "/" + name; }
@@ -215,6 +225,36 @@ TEST_P(IcsCommandTest, BadArgumentsAreRefusedWithAMessageBeforeAnythingIsWritten
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
     }
+}
+
+TEST_P(IcsCommandTest, TwoWorkstationsExportingAtOnceAgreeOnTheUids) {
+    planWeek();
+    const std::vector<std::string> week = {"--from", "2024-05-06", "--to", "2024-05-12",
+                                           "--export-ics"};
+    auto withFile = [&](const std::string& name) {
+        std::vector<std::string> arguments = week;
+        arguments.push_back(path(name));
+        return arguments;
+    };
+    const auto first = startProgram(withFile("first.ics"));
+    const auto second = startProgram(withFile("second.ics"));
+    const Outcome one = finish(*first);
+    const Outcome two = finish(*second);
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    ASSERT_EQ(two.exitCode, 0) << two.err;
+    std::set<std::string> uids[2];
+    int i = 0;
+    for (const char* name : {"first.ics", "second.ics"}) {
+        const ParsedCalendar calendar = readCalendar(path(name), readFile(path(name)));
+        EXPECT_EQ(calendar.events.size(), 3u);
+        for (const CalendarEvent& e : calendar.events)
+            uids[i].insert(e.uid);
+        ++i;
+    }
+    EXPECT_EQ(uids[0], uids[1]);
+    EXPECT_EQ(uids[0].size(), 3u);
+    EXPECT_EQ(count("calendarentries"), 3);
+    EXPECT_EQ(count("calendaridentity"), 1);
 }
 
 VELKORA_INSTANTIATE_ENGINES(IcsCommandTest);
