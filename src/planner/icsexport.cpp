@@ -152,22 +152,51 @@ std::string summaryOf(const CalendarEntries::Entry& entry, bool busyOnly) {
     return text.empty() ? "Appointment" : text;
 }
 
-// The employee as the event's attendee; the address is a name-based UUID of
-// the database and the person, as the practice's persons have no e-mail.
-icalproperty* attendeeOf(const CalendarEntries::Entry& entry, const std::string& identity) {
-    const QUuid space = QUuid::fromString(QString::fromStdString(identity));
-    const QUuid person =
-        QUuid::createUuidV5(space, QString::fromStdString("employee " + entry.employeeId));
-    const std::string address = "urn:uuid:" + person.toString(QUuid::WithoutBraces).toStdString();
-    icalproperty* attendee = icalproperty_new_attendee(address.c_str());
+// What many events of a calendar share, made once per calendar: the colour
+// names and the employees' addresses.
+class Shared {
+public:
+    explicit Shared(const std::string& identity)
+        : space_(QUuid::fromString(QString::fromStdString(identity))) {}
+
+    const std::string& color(int value) {
+        auto found = colors_.find(value);
+        if (found == colors_.end())
+            found = colors_.emplace(value, colorName(value)).first;
+        return found->second;
+    }
+
+    // The employee's calendar address: a name-based UUID of the database and
+    // the person, as the practice's persons have no e-mail address.
+    const std::string& address(const std::string& employeeId) {
+        auto found = addresses_.find(employeeId);
+        if (found == addresses_.end()) {
+            const QUuid person =
+                QUuid::createUuidV5(space_, QString::fromStdString("employee " + employeeId));
+            found = addresses_
+                        .emplace(employeeId,
+                                 "urn:uuid:" + person.toString(QUuid::WithoutBraces).toStdString())
+                        .first;
+        }
+        return found->second;
+    }
+
+private:
+    QUuid space_;
+    std::map<int, std::string> colors_;
+    std::map<std::string, std::string> addresses_;
+};
+
+icalproperty* attendeeOf(const CalendarEntries::Entry& entry, Shared& shared) {
+    icalproperty* attendee = icalproperty_new_attendee(shared.address(entry.employeeId).c_str());
     icalproperty_add_parameter(attendee, icalparameter_new_cn(entry.employeeName.c_str()));
     icalproperty_add_parameter(attendee, icalparameter_new_cutype(ICAL_CUTYPE_INDIVIDUAL));
     icalproperty_add_parameter(attendee, icalparameter_new_partstat(ICAL_PARTSTAT_ACCEPTED));
     return attendee;
 }
 
-icalcomponent* eventOf(const CalendarEntries::Entry& entry, const std::string& identity,
-                       const Zone& zone, bool busyOnly) {
+icalcomponent* eventOf(const CalendarEntries::Entry& entry, Shared& shared, const Zone& zone,
+                       bool busyOnly) {
     icalcomponent* event = icalcomponent_new_vevent();
     auto add = [event](icalproperty* property) { icalcomponent_add_property(event, property); };
     add(icalproperty_new_uid(entry.uid.c_str()));
@@ -179,7 +208,7 @@ icalcomponent* eventOf(const CalendarEntries::Entry& entry, const std::string& i
     add(zone.timeProperty(icalproperty_new_dtstart, entry.from));
     add(zone.timeProperty(icalproperty_new_dtend, entry.until));
     add(icalproperty_new_summary(summaryOf(entry, busyOnly).c_str()));
-    add(attendeeOf(entry, identity));
+    add(attendeeOf(entry, shared));
     add(icalproperty_new_transp(entry.cancelled ? ICAL_TRANSP_TRANSPARENT : ICAL_TRANSP_OPAQUE));
     add(icalproperty_new_status(entry.cancelled ? ICAL_STATUS_CANCELLED : ICAL_STATUS_CONFIRMED));
     if (busyOnly)
@@ -193,9 +222,9 @@ icalcomponent* eventOf(const CalendarEntries::Entry& entry, const std::string& i
     if (!entry.codeName.empty())
         add(icalproperty_new_categories(entry.codeName.c_str()));
     if (entry.isBlock())
-        add(icalproperty_new_color(colorName(blockColor).c_str()));
+        add(icalproperty_new_color(shared.color(blockColor).c_str()));
     else if (!entry.color.empty())
-        add(icalproperty_new_color(colorName(std::atoi(entry.color.c_str())).c_str()));
+        add(icalproperty_new_color(shared.color(std::atoi(entry.color.c_str())).c_str()));
     return event;
 }
 
@@ -252,8 +281,9 @@ std::string calendarText(const CalendarEntries::Identified& entries, const std::
     Zone zone(since);
     if (zone.definition)
         icalcomponent_add_component(cal, zone.definition.release());
+    Shared shared(entries.identity);
     for (const CalendarEntries::Entry& entry : entries.entries)
-        icalcomponent_add_component(cal, eventOf(entry, entries.identity, zone, busyOnly));
+        icalcomponent_add_component(cal, eventOf(entry, shared, zone, busyOnly));
     std::string text = takeText(icalcomponent_as_ical_string_r(cal));
     validate(cal, text);
     return text;
