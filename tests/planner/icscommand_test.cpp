@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 #include <set>
@@ -255,6 +256,40 @@ TEST_P(IcsCommandTest, TwoWorkstationsExportingAtOnceAgreeOnTheUids) {
     EXPECT_EQ(uids[0].size(), 3u);
     EXPECT_EQ(count("calendarentries"), 3);
     EXPECT_EQ(count("calendaridentity"), 1);
+}
+
+TEST_P(IcsCommandTest, AnExportKilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
+    const Schedule week = addSchedule("week", 0, 7, 0, 24, 24);
+    const std::string client = addPerson("Smithers");
+    const std::string app = addApp(client);
+    for (int e = 0; e < 20; ++e) {
+        const std::string employee = addPerson("employee" + std::to_string(e));
+        insertEmployee(writer, week.SCHEDULE_ID, employee);
+        for (int h = 0; h < 100; ++h)
+            addEntry(employee, at(2024, 5, 6, h), at(2024, 5, 6, h + 1), h % 2 ? app : "");
+    }
+    db().commit();
+    const std::vector<std::string> arguments = {"--export-ics", path("plan.ics"), "--from",
+                                                "2024-05-06",   "--to",           "2024-05-12"};
+    ASSERT_EQ(runProgram(arguments).exitCode, 0);
+    const std::string whole = readFile(path("plan.ics"));
+    ASSERT_EQ(libicalCalendar(whole).events.size(), 2000u);
+    // Changed data, so that every run writes another file.
+    for (int delay : {5, 20, 50, 100, 200, 400, 800}) {
+        SCOPED_TRACE(delay);
+        writer.execSQL("update apps set INFOTEXT='run " + std::to_string(delay) +
+                       "' where APP_ID=" + app);
+        db().commit();
+        const auto program = startProgram(arguments);
+        QThread::msleep(static_cast<unsigned long>(delay));
+        program->kill();
+        program->waitForFinished(60000);
+        const std::string text = readFile(path("plan.ics"));
+        const ParsedCalendar calendar = libicalCalendar(text);
+        EXPECT_EQ(calendar.error, "");
+        EXPECT_EQ(calendar.events.size(), 2000u);
+        EXPECT_TRUE(text.ends_with("END:VCALENDAR\r\n"));
+    }
 }
 
 VELKORA_INSTANTIATE_ENGINES(IcsCommandTest);
