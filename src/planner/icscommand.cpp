@@ -12,7 +12,6 @@
 
 #include <cstring>
 #include <iostream>
-#include <map>
 
 namespace IcsCommand {
 

@@ -7,10 +7,10 @@
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 #include <QUuid>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -10,6 +10,7 @@
 #include "records/calendarentries.h"
 #include "records/codes.h"
 #include "support/dialoganswerer.h"
+#include "support/pdftext.h"
 
 #include <gmock/gmock.h>
 
@@ -179,6 +180,9 @@ TEST_P(IcsExportTest, EventsHoldTheChosenEntriesAtTheirInstantsInTheLocalZone) {
             uids.insert(e.uid);
         EXPECT_EQ(uids.size(), withCancelled.events.size());
         EXPECT_THAT(readFile(path("plain.ics")), HasSubstr("TZID=" + c.zone + ":"));
+        keepPrintout(QString::fromStdString(path("cancelled.ics")),
+                     QString::fromStdString("plan-" + c.zone.substr(c.zone.find('/') + 1) +
+                                            ".ics"));
     }
 }
 
