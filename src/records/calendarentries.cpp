@@ -225,10 +225,10 @@ std::string readIdentity(Query& q) {
 }
 
 // Whether the table is there, as seen after taking the lock. PostgreSQL's
-// name look-ups keep, within a transaction, what the catalog said when it
-// began (before the wait for the lock), so a table that the workstation
-// holding the lock made meanwhile still looks missing; its catalog rows, read
-// as data, show it.
+// name look-ups remember, within a transaction, a table found missing earlier
+// in it (the look before the wait for the lock), so a table that the
+// workstation holding the lock made meanwhile would still look missing; its
+// catalog rows, read as data, show it.
 bool tablePresent(Query& q, const std::string& name) {
     if (!q.dialect().isPostgreSQL())
         return Schema::tableExists(q, name);
