@@ -180,9 +180,9 @@ TEST_P(IcsExportTest, EventsHoldTheChosenEntriesAtTheirInstantsInTheLocalZone) {
             uids.insert(e.uid);
         EXPECT_EQ(uids.size(), withCancelled.events.size());
         EXPECT_THAT(readFile(path("plain.ics")), HasSubstr("TZID=" + c.zone + ":"));
-        keepPrintout(QString::fromStdString(path("cancelled.ics")),
-                     QString::fromStdString("plan-" + c.zone.substr(c.zone.find('/') + 1) +
-                                            ".ics"));
+        keepPrintout(
+            QString::fromStdString(path("cancelled.ics")),
+            QString::fromStdString("plan-" + c.zone.substr(c.zone.find('/') + 1) + ".ics"));
     }
 }
 
@@ -327,6 +327,39 @@ TEST_P(IcsExportTest, BusyOnlyHoldsNothingOfTheClientsAndEachEmployeeGetsAFile) 
         EXPECT_EQ(e.attendee, employeeName);
     for (const std::string& file : {annaFile, bertFile})
         EXPECT_THAT(readFile(file), Not(HasSubstr("Smithers")));
+}
+
+TEST_P(IcsExportTest, WithoutANamedZoneTheTimesAreWrittenInUtc) {
+    for (const char* name : {"UTC", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+        SCOPED_TRACE(name);
+        const ZoneScope zone(name);
+        const std::string anna = addPerson("anna");
+        addEntry(anna, at(2024, 7, 1, 9), at(2024, 7, 1, 10));
+        db().commit();
+        IcsExport::Job job;
+        job.employees = {{anna, "anna"}};
+        job.from = DateTime::encodeDate(2024, 7, 1);
+        job.until = job.from + 1;
+        const ParsedCalendar calendar = exported(job, "utc.ics");
+        ASSERT_EQ(calendar.events.size(), 1u);
+        // A POSIX rule names no zone: the C library's rules give the instant.
+        const bool summer = std::string(name) != "UTC";
+        EXPECT_EQ(calendar.events[0].start, summer ? "20240701T070000Z" : "20240701T090000Z");
+        EXPECT_THAT(readFile(path("utc.ics")), Not(HasSubstr("VTIMEZONE")));
+    }
+}
+
+TEST(IcsZone, TheMachinesZoneNameFromTz) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Europe/Amsterdam", "Europe/Amsterdam"},
+        {":America/New_York", "America/New_York"},
+        {"/usr/share/zoneinfo/Europe/Amsterdam", "Europe/Amsterdam"},
+        {":/usr/share/zoneinfo/Asia/Tokyo", "Asia/Tokyo"},
+    };
+    for (const auto& [tz, name] : cases) {
+        const ZoneScope zone(tz);
+        EXPECT_EQ(IcsExport::localZoneName(), name) << tz;
+    }
 }
 
 TEST_P(IcsExportTest, AFileIsReplacedWholeOrLeftAsItWas) {
