@@ -309,11 +309,17 @@ std::vector<std::string> editCommand(const Program& program, const std::string& 
     return command;
 }
 
-bool openForViewing(const std::string& path) {
+bool openForViewing(const std::string& path,
+                    const std::function<std::vector<std::string>()>& officeArguments) {
     if (const std::optional<Program> program = associatedProgram(path)) {
         std::vector<std::string> command = program->command(path);
-        if (program->office())
-            command.insert(command.begin() + 1, "--view");
+        if (program->office()) {
+            std::vector<std::string> inserted =
+                officeArguments ? officeArguments() : std::vector<std::string>();
+            inserted.push_back("--view");
+            inserted.push_back("--norestore");
+            command.insert(command.begin() + 1, inserted.begin(), inserted.end());
+        }
         return startWatched(command);
     }
     return startWatched({"xdg-open", path});

@@ -4,6 +4,7 @@
 // for viewing or for editing, and waiting for it with the windows painted
 // but closed to input.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,8 +48,11 @@ std::vector<std::string> editCommand(const Program& program, const std::string& 
 // Opens path for viewing: the office read-only, other files and folders
 // with the desktop's default action. False when nothing started, or the
 // program ended at once with a failure (watched a few seconds, the windows
-// painted); a program that runs on is left running.
-bool openForViewing(const std::string& path);
+// painted); a program that runs on is left running. The office views with
+// officeArguments (its own profile and the settings the program pins) and
+// shows no recovery of other documents.
+bool openForViewing(const std::string& path,
+                    const std::function<std::vector<std::string>()>& officeArguments = {});
 
 // Returns when process has ended, the windows painted meanwhile (see
 // ::waitPainted).

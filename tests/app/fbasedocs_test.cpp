@@ -465,6 +465,23 @@ TEST_F(DocumentsTest, AViewerOrFolderOpenerThatFailsIsReportedWith43AndThePath) 
     }
 }
 
+TEST_F(DocumentsTest, TheOfficeViewsInAProfileOfTheProgramsOwnWithMacrosPinnedAndNoRecovery) {
+    // The stand-in answers to the office's name.
+    StandinProgram standin({"text/plain"}, 0);
+    const std::string office = fs::path(standin.script()).parent_path() / "soffice";
+    fs::create_symlink(standin.script(), office);
+    std::ofstream(standin.desktopFile(), std::ios::trunc)
+        << "[Desktop Entry]\nType=Application\nName=Office\nExec=" << office << " %U\n";
+    const std::string notes = writeFile("notes.txt", "x");
+    std::int64_t size = -1;
+    EXPECT_FALSE(window.shellExecute(notes, size, "", false, stampOf(notes)));
+    ASSERT_TRUE(standin.waitForCalls(1));
+    const std::string call = standin.calls().front();
+    for (const char* argument : {"-env:UserInstallation=file://", "/view0 ", "--view ",
+                                 "--norestore ", "-env:CONFIGURATION_LAYERS="})
+        EXPECT_NE(call.find(argument), std::string::npos) << argument << " in " << call;
+}
+
 TEST_F(DocumentsTest, ViewingKeepsTheFilesPermissions) {
     StandinProgram standin({"text/plain", "inode/directory"}, 0);
     const std::string writable = writeFile("notes.txt", "x");
