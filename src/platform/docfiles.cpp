@@ -82,6 +82,22 @@ FileDescriptor openSource(const std::string& source) {
     return fd;
 }
 
+// The whole of in written to out: 44 + source when reading fails, 45 +
+// target when writing does.
+void copyContents(const FileDescriptor& in, TFileStreamProgress& out, const std::string& source,
+                  const std::string& target) {
+    std::vector<char> buffer(copyChunk);
+    for (;;) {
+        const ssize_t n = readSome(in.get(), buffer.data(), buffer.size());
+        if (n < 0)
+            fileError(44, source);
+        if (n == 0)
+            break;
+        if (out.write(buffer.data(), n) != n)
+            fileError(45, target);
+    }
+}
+
 } // namespace
 
 void fileError(int messageId, const std::string& path, const std::string& reason) {
@@ -196,16 +212,7 @@ void copyDocFile(const std::string& source, const std::string& target, QProgress
     TFileStreamProgress out(targetPath, bar, static_cast<std::int64_t>(st.st_size));
     if (!out.isOpen())
         fileError(46, target);
-    std::vector<char> buffer(copyChunk);
-    for (;;) {
-        const ssize_t n = readSome(in.get(), buffer.data(), buffer.size());
-        if (n < 0)
-            fileError(44, source);
-        if (n == 0)
-            break;
-        if (out.write(buffer.data(), n) != n)
-            fileError(45, target);
-    }
+    copyContents(in, out, source, target);
     if (!out.commit()) {
         if (out.targetExists())
             fileError(46, target, "A document of this name exists already.");
@@ -426,16 +433,7 @@ DocJournal::FileId copyToStaged(const std::string& source, const std::string& st
                             TFileStreamProgress::Staged{});
     if (!out.isOpen())
         fileError(46, shown);
-    std::vector<char> buffer(copyChunk);
-    for (;;) {
-        const ssize_t n = readSome(in.get(), buffer.data(), buffer.size());
-        if (n < 0)
-            fileError(44, source);
-        if (n == 0)
-            break;
-        if (out.write(buffer.data(), n) != n)
-            fileError(45, shown);
-    }
+    copyContents(in, out, source, shown);
     if (!out.commit())
         fileError(45, shown);
     const std::optional<DocJournal::FileId> id = docFileId(staged);
