@@ -6,7 +6,10 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +19,8 @@
 #include <set>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace Shell {
 namespace {
@@ -159,38 +164,51 @@ std::string queryDefault(const QString& mimeType) {
 // (xdg-open ends with 3 where no program opens the file).
 constexpr auto startWatch = std::chrono::seconds(3);
 
-// Starts command and watches it a moment: false when it cannot start, or
-// ends within the watch with a failure. One still running afterwards
-// lives on by itself.
+// Viewers still running when their watch ended; reaped once they end.
+std::vector<pid_t>& runningViewers() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void reapViewers() {
+    std::vector<pid_t>& pids = runningViewers();
+    pids.erase(std::remove_if(pids.begin(), pids.end(),
+                              [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
+               pids.end());
+}
+
+// Starts command in a session of its own and watches it a moment: false
+// when it cannot start, or ends within the watch with a failure. One still
+// running afterwards lives on by itself, also after the program ends.
 bool startWatched(const std::vector<std::string>& command) {
+    reapViewers();
     if (command.empty())
         return false;
-    QStringList arguments;
-    for (std::size_t i = 1; i < command.size(); ++i)
-        arguments << QString::fromStdString(command[i]);
-    auto* process = new QProcess;
-    process->setProgram(QString::fromStdString(command.front()));
-    process->setArguments(arguments);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->start();
-    if (!process->waitForStarted(10000)) {
-        delete process;
+    std::vector<std::string> words = command;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    for (int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int started =
+        ::posix_spawnp(&pid, argv.front(), &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (started != 0)
         return false;
-    }
-    const bool ended = ::waitPainted(
-        [process] {
-            return process->state() == QProcess::NotRunning || process->waitForFinished(5);
-        },
-        std::chrono::steady_clock::now() + startWatch);
-    if (ended) {
-        const bool failed =
-            process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0;
-        delete process;
-        return !failed;
-    }
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    int status = 0;
+    const bool ended = ::waitPainted([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                     std::chrono::steady_clock::now() + startWatch);
+    if (ended)
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    runningViewers().push_back(pid);
     return true;
 }
 
