@@ -4,6 +4,7 @@
 #include "app/docrecovery.h"
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
+#include "platform/cancelgate.h"
 #include "platform/docfiles.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 
 using DocumentRules::DocumentState;
 
@@ -86,11 +88,16 @@ void TDocumentsPage::buildControls() {
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 16);
     ProgressBar1->setFixedSize(246, 18);
-    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setTextVisible(true);
     ProgressBar1->hide();
+    // A copy can be stopped; it leaves neither a file nor a row.
+    CopyCancel = new QPushButton(QStringLiteral("Cancel"));
+    CopyCancel->setObjectName(QStringLiteral("CopyCancel"));
+    CopyCancel->hide();
     auto* progress = new QHBoxLayout;
     progress->setContentsMargins(8, 0, 5, 0);
     progress->addWidget(ProgressBar1);
+    progress->addWidget(CopyCancel);
     progress->addStretch(1);
     Column->addLayout(progress);
 
@@ -265,7 +272,13 @@ void TDocumentsPage::docsInsert(const std::string& source, const std::string& pe
     entry.staged = stagedPathFor(place);
     DocJournal::Record record(entry);
     try {
-        entry.file = copyToStaged(source, entry.staged, place, ProgressBar1);
+        {
+            // The bar names the file and shows how far the copy is.
+            ProgressBar1->setFormat(qs(name) + QStringLiteral(": %p%"));
+            CancelGate gate(CopyCancel);
+            entry.file = copyToStaged(source, entry.staged, place, ProgressBar1,
+                                      [&gate] { return gate.cancelled(); });
+        }
         record.update(entry);
         DocJournal::step("add: copied");
         window().conflictRule(
@@ -284,6 +297,10 @@ void TDocumentsPage::docsInsert(const std::string& source, const std::string& pe
         DocJournal::step("add: committed");
     } catch (const UserException&) {
         // A refused insert (84, 85) leaves the change usable.
+        settle(record);
+        throw;
+    } catch (const CopyCancelled&) {
+        // Stopped by the user before any row was written.
         settle(record);
         throw;
     } catch (...) {

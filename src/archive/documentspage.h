@@ -19,6 +19,7 @@ class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
+class QPushButton;
 
 class TDocumentsPage : public TArchivePage {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
 
     // ---- components
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* CopyCancel = nullptr; // beside the bar while a copy runs
     QFileDialog* OpenDialog = nullptr;
     QMenuBar* DocumentMenu = nullptr;
     QAction* docsNew1 = nullptr;

@@ -85,7 +85,7 @@ FileDescriptor openSource(const std::string& source) {
 // The whole of in written to out: 44 + source when reading fails, 45 +
 // target when writing does.
 void copyContents(const FileDescriptor& in, TFileStreamProgress& out, const std::string& source,
-                  const std::string& target) {
+                  const std::string& target, const std::function<bool()>& cancelled = {}) {
     std::vector<char> buffer(copyChunk);
     for (;;) {
         const ssize_t n = readSome(in.get(), buffer.data(), buffer.size());
@@ -95,6 +95,8 @@ void copyContents(const FileDescriptor& in, TFileStreamProgress& out, const std:
             break;
         if (out.write(buffer.data(), n) != n)
             fileError(45, target);
+        if (cancelled && cancelled())
+            throw CopyCancelled();
     }
 }
 
@@ -421,7 +423,8 @@ std::string stagedPathFor(const std::string& target) {
 }
 
 DocJournal::FileId copyToStaged(const std::string& source, const std::string& staged,
-                                const std::string& target, QProgressBar* bar) {
+                                const std::string& target, QProgressBar* bar,
+                                const std::function<bool()>& cancelled) {
     const FileDescriptor in = openSource(source);
     struct stat st {};
     ::fstat(in.get(), &st);
@@ -433,7 +436,7 @@ DocJournal::FileId copyToStaged(const std::string& source, const std::string& st
                             TFileStreamProgress::Staged{});
     if (!out.isOpen())
         fileError(46, shown);
-    copyContents(in, out, source, shown);
+    copyContents(in, out, source, shown, cancelled);
     if (!out.commit())
         fileError(45, shown);
     const std::optional<DocJournal::FileId> id = docFileId(staged);

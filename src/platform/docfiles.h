@@ -11,8 +11,10 @@
 #include "platform/containedpath.h"
 #include "platform/datetime.h"
 #include "platform/docjournal.h"
+#include "platform/exceptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -139,8 +141,14 @@ std::string stagedPathFor(const std::string& target);
 // beside target, the document it will be; complete and on disk when this
 // returns; its identity. A failure removes what was written. Messages as
 // copyDocFile, naming target.
+// cancelled, when given, is asked after each part: true ends the copy
+// with CopyCancelled, nothing of it left.
 DocJournal::FileId copyToStaged(const std::string& source, const std::string& staged,
-                                const std::string& target, QProgressBar* bar);
+                                const std::string& target, QProgressBar* bar,
+                                const std::function<bool()>& cancelled = {});
+
+// The user cancelled a copy: a silent end of the command.
+class CopyCancelled : public AbortException {};
 
 // Gives the staged copy its document's name, never in place of an existing
 // file: 46 + target "exists already".

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -162,7 +163,7 @@ std::string queryDefault(const QString& mimeType) {
 
 // How long a viewer's start is watched for a failure it reports at once
 // (xdg-open ends with 3 where no program opens the file).
-constexpr auto startWatch = std::chrono::seconds(3);
+constexpr auto startWatch = std::chrono::milliseconds(1500);
 
 // Viewers still running when their watch ended; reaped once they end.
 std::vector<pid_t>& runningViewers() {
@@ -203,13 +204,18 @@ bool startWatched(const std::vector<std::string>& command) {
     posix_spawnattr_destroy(&attributes);
     if (started != 0)
         return false;
+    // A plain wait: no event of the program is handled meanwhile, so that
+    // the command that views goes on exactly as it would without the watch.
     int status = 0;
-    const bool ended = ::waitPainted([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
-                                     std::chrono::steady_clock::now() + startWatch);
-    if (ended)
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    runningViewers().push_back(pid);
-    return true;
+    const auto deadline = std::chrono::steady_clock::now() + startWatch;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            runningViewers().push_back(pid);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace

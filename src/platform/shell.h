@@ -47,8 +47,8 @@ std::vector<std::string> editCommand(const Program& program, const std::string& 
 
 // Opens path for viewing: the office read-only, other files and folders
 // with the desktop's default action. False when nothing started, or the
-// program ended at once with a failure (watched a few seconds, the windows
-// painted); a program that runs on is left running. The office views with
+// program ended at once with a failure (watched a moment, 1.5 seconds at
+// most); a program that runs on is left running. The office views with
 // officeArguments (its own profile and the settings the program pins) and
 // shows no recovery of other documents.
 bool openForViewing(const std::string& path,

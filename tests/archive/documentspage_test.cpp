@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -384,6 +385,42 @@ TEST_P(DocumentsPageTest, ASizeTheColumnCannotHoldIsRefusedBeforeAnythingIsCopie
     EXPECT_THAT(refused.seen[0].text, HasSubstr("big0.odt"));
     EXPECT_EQ(count("docs"), 0);
     EXPECT_FALSE(fs::exists(config.documentsPath + "/" + thisMonth())) << "nothing was copied";
+}
+
+TEST_P(DocumentsPageTest, TheCopyShowsItsFileAndPercentAndCancelLeavesNoFileAndNoRow) {
+    const std::string big = config.templatesPath + "/big.odt";
+    std::ofstream(big).close();
+    fs::resize_file(big, 64u << 20);
+    QString shown;
+    bool cancelVisible = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (page().ProgressBar1->isVisible() && page().ProgressBar1->value() > 0 &&
+            shown.isEmpty()) {
+            shown = page().ProgressBar1->text();
+            cancelVisible = page().CopyCancel->isVisible();
+            // Another window's button takes no click meanwhile.
+            QTest::mouseClick(archive->OkButton, Qt::LeftButton);
+            QTest::mouseClick(page().CopyCancel, Qt::LeftButton);
+        }
+    });
+    DialogAnswerer none({});
+    const int result = openDocs([&] {
+        watch.start(1);
+        archive->guarded([&] { page().docsInsert(big, anna, "big.odt"); });
+        watch.stop();
+        EXPECT_TRUE(archive->isVisible()) << "the archive stays open";
+        EXPECT_TRUE(page().ProgressBar1->isHidden());
+        EXPECT_TRUE(page().CopyCancel->isHidden());
+    });
+    EXPECT_NE(result, mrAbort);
+    EXPECT_TRUE(none.seen.empty());
+    EXPECT_THAT(shown.toStdString(), testing::MatchesRegex("big0\\.odt: [0-9]+%"));
+    EXPECT_TRUE(cancelVisible);
+    EXPECT_EQ(count("docs"), 0);
+    const fs::path month = fs::path(config.documentsPath) / thisMonth();
+    for (const auto& item : fs::recursive_directory_iterator(month))
+        EXPECT_FALSE(item.is_regular_file()) << item.path() << " is left";
 }
 
 TEST_P(DocumentsPageTest, ADuplicateRefusedFor42HoldsNoLockOnTheRow) {
