@@ -357,8 +357,8 @@ void adoptRecord(bool global, const std::string& scheduleId) {
         applyGeneral(config, generalSettings);
     }
     // The default is only put into the record, so that an empty folder is
-    // saved again and keeps following the program's folder.
-    const std::string home = ProgramFiles::homeFolder();
+    // saved again and keeps following the data folder.
+    const std::string home = ProgramFiles::dataFolder();
     if (generalSettings.documentsPath.empty())
         config.documentsPath = cleanPath(home + "/documents");
     if (generalSettings.templatesPath.empty())

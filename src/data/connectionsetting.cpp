@@ -1,5 +1,6 @@
 #include "data/connectionsetting.h"
 
+#include "platform/programfiles.h"
 #include "platform/settings.h"
 
 #include <cctype>
@@ -76,9 +77,18 @@ std::string connectionString(int argc, const char* const* argv, const std::strin
     return fallback;
 }
 
+std::string defaultConnection(const std::string& folder) {
+    const std::string path =
+        (folder.empty() ? ProgramFiles::dataFolder() : folder) + "/" + defaultDatabaseName;
+    // Braces keep a folder name with ';' one value.
+    const bool braced = path.find_first_of(";{}") != std::string::npos;
+    return std::string("Driver=SQLite3;Database=") + (braced ? "{" + path + "}" : path) + ";" +
+           defaultConnectionOptions;
+}
+
 std::string connectionString(int argc, const char* const* argv) {
     const std::string setting = Settings::value(Settings::connectionString);
-    return connectionString(argc, argv, setting.empty() ? defaultConnection : setting);
+    return connectionString(argc, argv, setting.empty() ? defaultConnection() : setting);
 }
 
 std::string connectionValue(const std::string& connection, const std::string& key) {

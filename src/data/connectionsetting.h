@@ -4,18 +4,23 @@
 //      (also --connect=<string>),
 //   2. else the environment variable VELKORA_CONNECT,
 //   3. else the "connection string" key of the settings file,
-//   4. else the embedded default database in the current folder.
+//   4. else the embedded default database Velkora.db in the data folder
+//      (ProgramFiles::dataFolder()), wherever the program was started from.
 
 #include <string>
 
 namespace ConnectionSetting {
 
-// The embedded default: a SQLite file in the current folder, created on first start.
-inline constexpr const char* defaultConnection =
-    "Driver=SQLite3;Database=Velkora.db;Timeout=1500;JournalMode=WAL";
+// The embedded default's settings; its file is named by defaultConnection().
+inline constexpr const char* defaultConnectionOptions = "Timeout=1500;JournalMode=WAL";
+inline constexpr const char* defaultDatabaseName = "Velkora.db";
 // Its Timeout: how long (ms) a SQLite write waits for another workstation's
 // change before it is refused; also given to SQLite connections that set none.
 inline constexpr const char* defaultTimeout = "1500";
+
+// The embedded default: the SQLite file Velkora.db in folder (the data
+// folder when empty), created on first start.
+std::string defaultConnection(const std::string& folder = {});
 
 // The connection string for this run of the program.
 std::string connectionString(int argc, const char* const* argv);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 using namespace ConnectionSetting;
 
@@ -48,9 +51,11 @@ TEST(ConnectionSetting, OptionBeatsEnvironmentBeatsFallback) {
     {
         EnvConnect env(nullptr);
         EXPECT_EQ(connectionString(1, plain, "fallback"), "fallback");
-        EXPECT_EQ(connectionString(1, plain, defaultConnection),
-                  "Driver=SQLite3;Database=Velkora.db;Timeout=1500;JournalMode=WAL");
-        EXPECT_EQ(connectionValue(defaultConnection, "Timeout"), defaultTimeout);
+        EXPECT_EQ(connectionString(1, plain, defaultConnection("/data/velkora")),
+                  "Driver=SQLite3;Database=/data/velkora/Velkora.db;Timeout=1500;JournalMode=WAL");
+        EXPECT_EQ(connectionValue(defaultConnection("/data/velkora"), "Timeout"), defaultTimeout);
+        EXPECT_EQ(connectionValue(defaultConnection("/data/a;b"), "Database"),
+                  "/data/a;b/Velkora.db");
     }
     {
         EnvConnect env("");
@@ -71,4 +76,19 @@ TEST(ConnectionSetting, ReadsAndReplacesConnectionValues) {
     EXPECT_EQ(withConnectionValue("Driver=SQLite3", "Database", "a.db"),
               "Driver=SQLite3;Database=a.db");
     EXPECT_EQ(connectionValue("Driver={A;B};X=1", "X"), "1");
+}
+
+TEST(ConnectionSetting, TheDefaultDatabaseLivesInTheDataFolderWhereverTheProgramStarts) {
+    const char* saved = std::getenv("VELKORA_HOME");
+    const std::string savedHome = saved ? saved : "";
+    setenv("VELKORA_HOME", "/tmp/velkora-data-folder-test", 1);
+    const std::string named = connectionValue(defaultConnection(), "Database");
+    EXPECT_EQ(named, "/tmp/velkora-data-folder-test/Velkora.db");
+    EXPECT_EQ(connectionValue(defaultConnection(), "Driver"), "SQLite3");
+    EXPECT_EQ(connectionValue(defaultConnection(), "JournalMode"), "WAL");
+    if (saved)
+        setenv("VELKORA_HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("VELKORA_HOME");
+    rmdir("/tmp/velkora-data-folder-test");
 }
