@@ -13,6 +13,8 @@
 #include "planner/frange.h"
 #include "platform/endsignals.h"
 #include "platform/exceptions.h"
+#include "platform/filemodes.h"
+#include "platform/programfiles.h"
 #include "settings/fcodes.h"
 #include "settings/foptions.h"
 #include "worklists/fcomplete.h"
@@ -22,6 +24,8 @@
 #include "worklists/fschedule.h"
 
 #include <csignal>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -37,6 +41,11 @@ template <class Window> StartupWindow startupWindow(const char* name, Window*& i
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything is written or reads the arguments: files for their
+    // owner only, and no password left in the process list.
+    FileModes::usePrivateModes();
+    const std::optional<std::string> connectOption =
+        ConnectionSetting::takeConnectionOption(argc, argv);
     // A write to an office that has gone must be an error the program reports,
     // not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
@@ -45,7 +54,10 @@ int main(int argc, char* argv[]) {
     // the windows go, an open change is rolled back.
     const EndSignals endSignals([](int) { Exceptions::terminateApplication(); });
     TFbase1::startDocumentServices();
-    const std::string connection = ConnectionSetting::connectionString(argc, argv);
+    const std::string connection = ConnectionSetting::connectionString(connectOption);
+    // A practice that shares its data folder with a group shares what is made there.
+    FileModes::useModesFor(
+        {ProgramFiles::dataFolder(), ConnectionSetting::databaseFolder(connection)});
 
     const StartupWindow planner{"Fmain1", [&] { return std::make_unique<TFmain1>(connection); }};
     // The other windows, created once in this order and hidden when closed:

@@ -2,6 +2,7 @@
 
 #include "app/basetools.h"
 #include "platform/exceptions.h"
+#include "platform/filemodes.h"
 #include "platform/messages.h"
 #include "platform/programfiles.h"
 #include "records/codes.h"
@@ -341,8 +342,10 @@ void ensureGlobalFile() {
         return;
     const fs::path installed = ProgramFiles::shippedPath("velkora.cfg");
     if (installed != global && fs::file_size(installed, ec) >= L::size && !ec &&
-        fs::copy_file(installed, global, ec))
+        fs::copy_file(installed, global, ec)) {
+        FileModes::asMadeHere(global.string());
         return;
+    }
     writeConfigFile(global.string(), defaultConfig());
 }
 
@@ -382,7 +385,8 @@ bool openFile(const std::string& scheduleId, bool reopen) {
     std::error_code ec;
     if (!reopen && !global && !fs::exists(path, ec)) {
         ensureGlobalFile();
-        fs::copy_file(globalConfigPath(), path, ec);
+        if (fs::copy_file(globalConfigPath(), path, ec))
+            FileModes::asMadeHere(path);
     }
     if (global)
         ensureGlobalFile();

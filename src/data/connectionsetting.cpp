@@ -3,9 +3,11 @@
 #include "platform/programfiles.h"
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace ConnectionSetting {
@@ -63,7 +65,73 @@ std::vector<Pair> pairs(const std::string& connection) {
     return out;
 }
 
+bool isPasswordKey(const std::string& key) {
+    const std::string lower = lowerCase(key);
+    return lower == "pwd" || lower == "password";
+}
+
+// Where the option's string lies in argv (nullptr when it is not given).
+char* optionText(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--connect") == 0 && i + 1 < argc)
+            return argv[i + 1];
+        if (std::strncmp(argv[i], "--connect=", 10) == 0)
+            return argv[i] + 10;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+std::string withoutPassword(const std::string& connection) {
+    std::string out;
+    for (const Pair& p : pairs(connection)) {
+        if (isPasswordKey(p.key))
+            continue;
+        if (!out.empty())
+            out += ';';
+        out += p.key + "=" + p.value;
+    }
+    return out;
+}
+
+std::optional<std::string> takeConnectionOption(int argc, char** argv) {
+    char* text = optionText(argc, argv);
+    if (!text)
+        return std::nullopt;
+    std::string option = text;
+    bool password = false;
+    for (const Pair& p : pairs(option))
+        password = password || isPasswordKey(p.key);
+    if (password) {
+        const std::string shown = withoutPassword(option);
+        // In place: the arguments' memory is what others read; the rest is
+        // cleared, so nothing of the password stays behind it.
+        const std::size_t length = option.size();
+        std::memset(text, 0, length);
+        std::memcpy(text, shown.data(), std::min(shown.size(), length));
+    }
+    return option;
+}
+
+std::string connectionString(const std::optional<std::string>& option) {
+    if (option)
+        return *option;
+    const char* none[] = {"velkora"};
+    return connectionString(1, none);
+}
+
+std::string databaseFolder(const std::string& connection) {
+    if (lowerCase(connectionValue(connection, "Driver")).find("sqlite") == std::string::npos)
+        return {};
+    const std::string file = connectionValue(connection, "Database");
+    if (file.empty())
+        return {};
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(std::filesystem::path(file), ec).parent_path();
+    return ec ? std::string() : folder.string();
+}
 
 std::string connectionString(int argc, const char* const* argv, const std::string& fallback) {
     for (int i = 1; i < argc; ++i) {

@@ -3,6 +3,7 @@
 #include "data/changewatch.h"
 #include "data/connectionsetting.h"
 #include "data/query.h"
+#include "platform/filemodes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -201,6 +202,15 @@ Odbc::~Odbc() {
     queries_.clear();
 }
 
+// A database in a folder shared by a practice's group (set-group-id) is the
+// group's to write as well; its driver makes it 0644 whatever is asked.
+static void shareWithThePracticesGroup(const std::string& file) {
+    if (file.empty())
+        return;
+    for (const char* part : {"", "-wal", "-shm"})
+        FileModes::shareWhereShared(file + part);
+}
+
 void Odbc::connect(const std::string& connectionString) {
     disconnect();
     if (!connection_)
@@ -223,6 +233,9 @@ void Odbc::connect(const std::string& connectionString) {
         else if (dialect_.isSQLite())
             boundLockWait(connectionString, completed);
         setupSession();
+        if (dialect_.isSQLite())
+            shareWithThePracticesGroup(
+                ConnectionSetting::connectionValue(connectionString, "Database"));
     } catch (...) {
         disconnect();
         throw;

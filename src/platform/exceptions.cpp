@@ -192,7 +192,7 @@ void handleUnexpected(QObject* sender, const std::exception& e) {
     bool terminate = false;
     {
         DetachedConnection detached;
-        messageBox(message, QMessageBox::Critical, QMessageBox::Ok,
+        messageBox(withoutSecrets(message), QMessageBox::Critical, QMessageBox::Ok,
                    BoxOptions::withCaption(applicationTitle()));
         terminate = yesNoBox(loadStr(79), QMessageBox::Warning);
         reportByMail(message);
