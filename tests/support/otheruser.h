@@ -43,7 +43,8 @@ public:
             if (!group_.isEmpty())
                 arguments << "--groups" << group_;
             const CommandResult made = runCommand("useradd", arguments << name_);
-            if (made.exitCode != 0)
+            // Another test run may have made it meanwhile.
+            if (made.exitCode != 0 && runCommand("getent", {"passwd", name_}).exitCode != 0)
                 skipReason_ = "useradd failed: " + made.output;
         } else if (!group_.isEmpty()) {
             runCommand("usermod", {"--append", "--groups", group_, name_});
