@@ -250,6 +250,16 @@ TEST_P(DocumentsPageTest, TheOpenDialogOnTheDatabaseFolderLeavesItsLocksAndFiles
             const auto names = listedNames(*dialog);
             EXPECT_THAT(names, testing::Contains("letter.odt"));
             EXPECT_THAT(names, testing::Not(testing::Contains(testing::StartsWith("velkora.db"))));
+            // Nor does the completion of a typed name offer it.
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QTest::keyClicks(edit, QStringLiteral("velk"));
+            QTest::qWait(300);
+            EXPECT_FALSE(edit->completer()->popup()->isVisible());
+            QTest::keyClicks(edit, QStringLiteral("ora.d"));
+            QTest::qWait(300);
+            EXPECT_FALSE(edit->completer()->popup()->isVisible());
             checked = true;
             dialog->reject();
         });
