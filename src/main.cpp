@@ -3,6 +3,7 @@
 // once; the message loop runs until the main window closes.
 
 #include "app/application.h"
+#include "app/backupcommands.h"
 #include "app/fbase.h"
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
@@ -24,6 +25,7 @@
 #include "worklists/fschedule.h"
 
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -46,6 +48,9 @@ int main(int argc, char* argv[]) {
     FileModes::usePrivateModes();
     const std::optional<std::string> connectOption =
         ConnectionSetting::takeConnectionOption(argc, argv);
+    // The backup commands run without a window and end the program.
+    if (const std::optional<int> exitCode = BackupCommands::run(argc, argv))
+        return *exitCode;
     // A write to an office that has gone must be an error the program reports,
     // not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
@@ -57,7 +62,8 @@ int main(int argc, char* argv[]) {
     const std::string connection = ConnectionSetting::connectionString(connectOption);
     // A practice that shares its data folder with a group shares what is made there.
     FileModes::useModesFor(
-        {ProgramFiles::dataFolder(), ConnectionSetting::databaseFolder(connection)});
+        {ProgramFiles::dataFolder(),
+         std::filesystem::path(BackupCommands::databaseFile(connection)).parent_path().string()});
 
     const StartupWindow planner{"Fmain1", [&] { return std::make_unique<TFmain1>(connection); }};
     // The other windows, created once in this order and hidden when closed:
@@ -90,5 +96,10 @@ int main(int argc, char* argv[]) {
          }},
     };
 
-    return runStartup(planner, windows, [] { runMainWindow(*Fmain1); });
+    // Today's copy of the embedded database, once the planner has opened it.
+    DailyBackup dailyBackup(connection);
+    return runStartup(planner, windows, [&] {
+        dailyBackup.start(Fmain1);
+        runMainWindow(*Fmain1);
+    });
 }

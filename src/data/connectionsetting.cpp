@@ -71,7 +71,7 @@ bool isPasswordKey(const std::string& key) {
 }
 
 // Where the option's string lies in argv (nullptr when it is not given).
-char* optionText(int argc, char** argv) {
+template <class Argument> Argument* optionText(int argc, Argument* const* argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--connect") == 0 && i + 1 < argc)
             return argv[i + 1];
@@ -79,6 +79,17 @@ char* optionText(int argc, char** argv) {
             return argv[i] + 10;
     }
     return nullptr;
+}
+
+// The option as given before its password was removed from the arguments,
+// and where it lies there.
+struct Taken {
+    const char* at = nullptr;
+    std::string option;
+};
+Taken& taken() {
+    static Taken value;
+    return value;
 }
 
 } // namespace
@@ -111,6 +122,7 @@ std::optional<std::string> takeConnectionOption(int argc, char** argv) {
         std::memset(text, 0, length);
         std::memcpy(text, shown.data(), std::min(shown.size(), length));
     }
+    taken() = {text, option};
     return option;
 }
 
@@ -121,25 +133,9 @@ std::string connectionString(const std::optional<std::string>& option) {
     return connectionString(1, none);
 }
 
-std::string databaseFolder(const std::string& connection) {
-    if (lowerCase(connectionValue(connection, "Driver")).find("sqlite") == std::string::npos)
-        return {};
-    const std::string file = connectionValue(connection, "Database");
-    if (file.empty())
-        return {};
-    std::error_code ec;
-    const std::filesystem::path folder =
-        std::filesystem::absolute(std::filesystem::path(file), ec).parent_path();
-    return ec ? std::string() : folder.string();
-}
-
 std::string connectionString(int argc, const char* const* argv, const std::string& fallback) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--connect") == 0 && i + 1 < argc)
-            return argv[i + 1];
-        if (std::strncmp(argv[i], "--connect=", 10) == 0)
-            return argv[i] + 10;
-    }
+    if (const char* text = optionText(argc, argv))
+        return text == taken().at ? taken().option : std::string(text);
     if (const char* env = std::getenv("VELKORA_CONNECT"); env && *env)
         return env;
     return fallback;

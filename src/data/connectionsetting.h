@@ -29,7 +29,8 @@ std::string connectionString(int argc, const char* const* argv);
 // Takes the --connect option's string from the program's arguments before
 // anything else reads them, and removes a password in it (PWD=, Password=)
 // from the arguments themselves, which every user of the machine can read
-// (ps, /proc/<pid>/cmdline). The string returned keeps the password.
+// (ps, /proc/<pid>/cmdline). The string returned keeps the password, and
+// connectionString(argc, argv) gives it from then on too.
 std::optional<std::string> takeConnectionOption(int argc, char** argv);
 
 // The connection string for a run whose option was taken: the option, else
@@ -38,10 +39,6 @@ std::string connectionString(const std::optional<std::string>& option);
 
 // The connection string without its password pairs (PWD=, Password=).
 std::string withoutPassword(const std::string& connection);
-
-// The folder of the SQLite file a connection string names ("" for another
-// engine or a data source name).
-std::string databaseFolder(const std::string& connection);
 
 // The same without the settings file: option, environment, then fallback.
 std::string connectionString(int argc, const char* const* argv, const std::string& fallback);

@@ -452,16 +452,24 @@ TEST_F(ProgramTest, TwoUsersOfASharedGroupFolderBothUseItsDatabase) {
                                       user->name() + "');"});
         EXPECT_EQ(write.exitCode, 0) << write.output;
     }
-    // What the first made, the group may read and write; others may not.
+    // What the first made is the group's, and nobody else's; the group may
+    // read and write the database, the settings and the templates (the
+    // daily backups stay their maker's own).
+    int shares = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(shared.toStdString())) {
         struct stat info {};
         ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
         EXPECT_EQ(info.st_gid, practice->gr_gid) << entry.path();
         EXPECT_EQ(info.st_mode & 007, 0u) << entry.path();
-        if (entry.is_regular_file()) {
+        const std::string name = entry.path().filename().string();
+        const std::string folder = entry.path().parent_path().filename().string();
+        if (entry.is_regular_file() &&
+            (name.rfind("Velkora.db", 0) == 0 || name == "velkora.cfg" || folder == "templates")) {
             EXPECT_EQ(info.st_mode & 060, 060u) << entry.path();
+            ++shares;
         }
     }
+    EXPECT_GE(shares, 6) << "the database, its -wal and -shm, the settings, two templates";
     const CommandResult visits =
         runCommand("sqlite3", {QString::fromStdString(database), "select count(*) from visits;"});
     EXPECT_EQ(visits.output, "2\n");

@@ -134,6 +134,9 @@ TEST(ConnectionSetting, APasswordGivenOnTheCommandLineLeavesTheArgumentsAndStays
         ASSERT_TRUE(taken.has_value()) << c.taken;
         EXPECT_EQ(*taken, c.taken);
         EXPECT_EQ(std::string(argv.back()), c.shown) << c.taken;
+        // Whoever asks for the connection later still gets the whole string.
+        EXPECT_EQ(connectionString(static_cast<int>(argv.size()), argv.data(), "fallback"),
+                  c.taken);
         // Nothing of the password is left anywhere in the arguments' memory.
         const std::string bytes(memory.begin(), memory.end());
         for (const char* secret : {"Secret7", "{a;b}", "pwd=x"})
@@ -145,9 +148,6 @@ TEST(ConnectionSetting, APasswordGivenOnTheCommandLineLeavesTheArgumentsAndStays
     EXPECT_FALSE(takeConnectionOption(static_cast<int>(argv.size()), argv.data()).has_value());
 }
 
-TEST(ConnectionSetting, TheEmbeddedDatabasesFolder) {
-    EXPECT_EQ(databaseFolder("Driver=SQLite3;Database=/srv/practice/Velkora.db"), "/srv/practice");
-    EXPECT_EQ(databaseFolder("Driver={PostgreSQL Unicode};Database=velkora"), "");
-    EXPECT_EQ(databaseFolder("DSN=practice"), "");
+TEST(ConnectionSetting, APasswordPairLeavesTheShownString) {
     EXPECT_EQ(withoutPassword("Driver=x;PWD=1;Database=y;Password={2}"), "Driver=x;Database=y");
 }
