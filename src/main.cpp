@@ -12,6 +12,7 @@
 #include "planner/fmain.h"
 #include "planner/fprint.h"
 #include "planner/frange.h"
+#include "planner/icscommand.h"
 #include "platform/endsignals.h"
 #include "platform/exceptions.h"
 #include "platform/filemodes.h"
@@ -54,6 +55,9 @@ int main(int argc, char* argv[]) {
     // A write to an office that has gone must be an error the program reports,
     // not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // The plan as iCalendar, without a window.
+    if (IcsCommand::requested(argc, argv))
+        return IcsCommand::run(argc, argv);
     VelkoraApplication app(argc, argv);
     // The end of the session ends the program as a terminate answer does:
     // the windows go, an open change is rolled back.
