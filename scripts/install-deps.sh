@@ -13,7 +13,7 @@ packages=(
     postgresql clang-format
     poppler-utils fonts-dejavu-core xdg-utils xvfb xauth x11-utils xdotool
     libreoffice-writer libreoffice-dev
-    desktop-file-utils appstream file dpkg-dev
+    desktop-file-utils appstream file dpkg-dev procps passwd util-linux
 )
 
 missing=()
