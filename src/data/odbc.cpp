@@ -681,7 +681,14 @@ std::string connectionLostText(bool changeLost) {
         return "The connection to the database was lost, and the change you were making was "
                "lost with it: it was not saved.\n\n" +
                again + " Then make the change again.";
-    return "The connection to the database was lost. No change was lost.\n\n" + again;
+    return "The connection to the database was lost, so this was not done. No change was "
+           "lost.\n\n" +
+           again;
+}
+
+std::string connectionLostNotice() {
+    return "The connection to the database was lost. The program connects again as soon as "
+           "the database answers.";
 }
 
 std::string notAnsweringText() {

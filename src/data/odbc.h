@@ -239,6 +239,8 @@ std::string withStatementRollback(const std::string& connectionString);
 // The plain texts of a lost database: the connection lost with or without a
 // change, and a database that does not answer when connecting again.
 std::string connectionLostText(bool changeLost);
+// The same while idle, for a notice on the window.
+std::string connectionLostNotice();
 std::string notAnsweringText();
 // The SQLite database file removed or replaced, or read-only.
 std::string fileGoneText(const std::string& path, bool changeLost);

@@ -85,7 +85,8 @@ protected:
         auto other = workstation(server_.connectionString());
         Query kill;
         QueryLink link(*other, kill);
-        kill.execSQL("select pg_terminate_backend(" + pid + ")");
+        // Waits until the session has ended.
+        kill.execSQL("select pg_terminate_backend(" + pid + ", 10000)");
     }
 
     PrivatePostgres server_;

@@ -1,0 +1,185 @@
+// The real planner window on a PostgreSQL server of the test's own: a drop
+// whose connection went (the session ended, the server restarted) is
+// reported and not saved; a server stopped and started again under the open
+// planner is noticed while idle, and the next Block works without a restart.
+
+#include "app/configfile.h"
+#include "planner/changewatcher.h"
+#include "support/dialoganswerer.h"
+#include "support/privatepostgres.h"
+#include "support/scopedenv.h"
+
+#include "plannertest.h"
+
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+[[maybe_unused]] testing::Environment* const widgets =
+    testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+
+constexpr int noticedWithinMs = 3000;
+
+class PlannerConnectionTest : public PlannerWindowFixture {
+protected:
+    void SetUp() override {
+        server_ = std::make_unique<PrivatePostgres>();
+        if (!server_->available())
+            GTEST_SKIP() << "needs PostgreSQL (VELKORA_TEST_PG) to start a cluster of its own";
+        // The fixture's databases are made on this server.
+        serverEnv_.emplace("VELKORA_TEST_PG", server_->connectionString());
+        PlannerWindowFixture::SetUp();
+        if (IsSkipped())
+            return;
+        config = ConfigRecord{};
+        week = addSchedule("week", 0, 5, 16, 36, 48); // Monday-Friday, half hours 08:00-18:00
+        for (const char* name : {"anna", "bert", "carl"}) {
+            staff.push_back(addPerson(name));
+            insertEmployee(writer, week.SCHEDULE_ID, staff.back());
+        }
+        db().commit();
+    }
+    void TearDown() override {
+        if (server_ && server_->available())
+            PlannerWindowFixture::TearDown();
+        serverEnv_.reset();
+        server_.reset();
+    }
+
+    TFmain1& start() {
+        TFmain1& w = startPlanner();
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(1100, 640);
+        w.setCurrentDate(planDay(8));
+        w.dayView1Click();
+        activate(w);
+        return w;
+    }
+    static void activate(QWidget& w) {
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QApplication::processEvents();
+    }
+    static ChangeWatcher& watcherOf(TFmain1& w) { return *w.findChild<ChangeWatcher*>(); }
+    static QPoint unitPoint(const TFmain1& w, int row, int unit) {
+        const TRowGrid& g = *w.RowGrid;
+        return g.mapTo(&w, QPoint(g.FrameWidth() + unit * g.UnitWidth() + g.UnitWidth() / 2,
+                                  g.FrameWidth() + g.RowLineWidth() * (row + 1) +
+                                      g.RowHeight() * row + g.RowHeight() / 2));
+    }
+    // Entries of an employee from an hour on Monday, as a fresh connection reads them.
+    int committedAt(int employee, int hour) {
+        return otherCount("select count(*) from entries where EMPLOYEE_ID=" + staff[employee] +
+                          " and DATE_FROM=" + second().dialect().dateTime(planDay(8, hour)));
+    }
+    // Ends the planner's session from another connection.
+    void endPlannersSession() {
+        Query own;
+        QueryLink ownLink(*database, own);
+        own.execSQL("select pg_backend_pid() as PID");
+        ASSERT_TRUE(own.next());
+        const std::string pid = own.text("PID");
+        own.closeSQL();
+        Query other;
+        QueryLink link(second(), other);
+        // Waits until the session has ended.
+        other.execSQL("select pg_terminate_backend(" + pid + ", 10000)");
+        other.closeSQL();
+        second().commit();
+    }
+    static bool sawLoss(const DialogAnswerer& dialogs, const std::string& words) {
+        for (const SeenBox& box : dialogs.seen)
+            if (box.text.find(words) != std::string::npos && box.buttons == QMessageBox::Ok)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<PrivatePostgres> server_;
+    std::optional<ScopedEnv> serverEnv_;
+    Schedule week;
+    std::vector<std::string> staff;
+};
+
+TEST_P(PlannerConnectionTest, ADropAfterTheConnectionWentIsReportedAndNotSaved) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "server restarted" : "session ended");
+        addEntry(staff[0], planDay(8, 9), planDay(8, 10)); // anna 09:00, units 2-3
+        db().commit();
+        DialogAnswerer dialogs({QMessageBox::Ok});
+        TFmain1& w = start();
+        watcherOf(w).timer().stop(); // the drop, not the watcher, meets the loss
+        QWindow* window = w.windowHandle();
+        const QPoint from = unitPoint(w, 0, 2);
+        const QPoint to = unitPoint(w, 2, 10); // carl 13:00
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, from + QPoint(5, 5));
+        ASSERT_EQ(w.RowGrid->DragState(), dsMove);
+        if (restart)
+            ASSERT_TRUE(server_->restart());
+        else
+            endPlannersSession();
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        QTest::qWait(100);
+
+        EXPECT_TRUE(sawLoss(dialogs, "The connection to the database was lost"));
+        EXPECT_EQ(dialogs.unexpected, 0);
+        EXPECT_EQ(w.RowGrid->DragState(), dsIdle);
+        EXPECT_FALSE(database->inChange());
+        EXPECT_EQ(committedAt(0, 9), 1) << "the entry stays where it was";
+        EXPECT_EQ(committedAt(2, 13), 0) << "nothing reported saved";
+
+        // The next move (to carl 14:00; the refused target stays selected
+        // as a range), on a new session, is saved.
+        const QPoint next = unitPoint(w, 2, 12);
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, from + QPoint(5, 5));
+        QTest::mouseMove(window, next);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, next);
+        QApplication::processEvents();
+        EXPECT_EQ(committedAt(0, 9), 0);
+        EXPECT_EQ(committedAt(2, 14), 1);
+        EXPECT_EQ(dialogs.seen.size(), 1u);
+        window = nullptr;
+        this->window.reset();
+        database = &db();
+        writer.execSQL("delete from entries");
+        db().commit();
+    }
+}
+
+TEST_P(PlannerConnectionTest, AServerStoppedAndStartedIsNoticedAndTheNextBlockWorks) {
+    DialogAnswerer dialogs({});
+    TFmain1& w = start();
+    ChangeWatcher& watcher = watcherOf(w);
+    ASSERT_TRUE(server_->down());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher.notice().empty(); }, noticedWithinMs))
+        << "noticed while idle";
+    EXPECT_NE(watcher.notice().find("connection to the database was lost"), std::string::npos);
+    EXPECT_TRUE(dialogs.seen.empty()) << "no box while the user does nothing";
+
+    ASSERT_TRUE(server_->up());
+    // bert, 10:00-11:00 marked and blocked with Ctrl+B at once.
+    QWindow* window = w.windowHandle();
+    const QPoint from = unitPoint(w, 1, 4);
+    const QPoint to = unitPoint(w, 1, 5);
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(5, 5));
+    QTest::mouseMove(window, to);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    ASSERT_EQ(w.cells().selection.count(), 1);
+    QTest::keyClick(&w, Qt::Key_B, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(committedAt(1, 10), 1);
+    EXPECT_TRUE(dialogs.seen.empty()) << dialogs.seen.front().text;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.notice().empty(); }, noticedWithinMs));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.currentDate(), planDay(8)) << "the user's place is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PlannerConnectionTest, testing::Values(Engine::PostgreSQL),
+                         TestDatabase::engineName);
+
+} // namespace
