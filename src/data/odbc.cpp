@@ -704,6 +704,12 @@ std::string fileGoneText(const std::string& path, bool changeLost) {
            "administrator), then start the program again.";
 }
 
+std::string databaseBusyText() {
+    return "Another workstation holds the database (it is in the middle of a change), so the "
+           "program cannot set it up now.\n\nStart the program again when the other "
+           "workstation is done.";
+}
+
 std::string readOnlyText(const std::string& path) {
     return "The database file " + path +
            " is read-only, so no change can be saved. You can still look at the data.\n\n"

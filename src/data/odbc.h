@@ -245,6 +245,8 @@ std::string notAnsweringText();
 // The SQLite database file removed or replaced, or read-only.
 std::string fileGoneText(const std::string& path, bool changeLost);
 std::string readOnlyText(const std::string& path);
+// Another workstation holds the database while this one must write to start.
+std::string databaseBusyText();
 
 // The operating-system login name ("" when unknown).
 std::string loginName();
