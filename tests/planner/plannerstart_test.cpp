@@ -3,17 +3,22 @@
 // that finds every table writes nothing and opens at once; a start that must
 // write (a table missing, the first run) waits its bounded time and says in
 // plain words that another workstation holds the database, with one OK.
+// And the database file removed under the running planner: noticed while
+// idle, and the next change refused in plain words.
 
 #include "app/configfile.h"
+#include "planner/changewatcher.h"
 #include "platform/messages.h"
 #include "support/dialoganswerer.h"
 
 #include "plannertest.h"
 
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -119,6 +124,43 @@ TEST_P(PlannerStartTest, AFirstRunThatFindsTheDatabaseHeldSaysSoWithoutAQuestion
     for (const SeenBox& box : boxes)
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
     EXPECT_EQ(count("personal"), 0);
+}
+
+TEST_P(PlannerStartTest, ARemovedDatabaseFileIsNoticedAndTakesNoChange) {
+    seedStaff();
+    DialogAnswerer user({QMessageBox::Ok});
+    TFmain1& w = startPlanner();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1100, 640);
+    w.setCurrentDate(planDay(8));
+    w.dayView1Click();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    ChangeWatcher& watcher = *w.findChild<ChangeWatcher*>();
+    ASSERT_EQ(std::remove(file().c_str()), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher.notice().empty(); }, 3000));
+    EXPECT_NE(watcher.notice().find("has been removed or replaced"), std::string::npos);
+    EXPECT_TRUE(user.seen.empty());
+
+    // anna, 10:00-11:00 marked and blocked.
+    const TRowGrid& g = *w.RowGrid;
+    const auto at = [&](int unit) {
+        return g.mapTo(&w, QPoint(g.FrameWidth() + unit * g.UnitWidth() + g.UnitWidth() / 2,
+                                  g.FrameWidth() + g.RowLineWidth() + g.RowHeight() / 2));
+    };
+    QWindow* window = w.windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, at(4));
+    QTest::mouseMove(window, at(4) + QPoint(5, 5));
+    QTest::mouseMove(window, at(5));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(5));
+    ASSERT_EQ(w.cells().selection.count(), 1);
+    QTest::keyClick(&w, Qt::Key_B, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, fileGoneText(database->databaseFile(), false));
+    EXPECT_EQ(user.seen[0].buttons, QMessageBox::Ok);
+    EXPECT_FALSE(database->inChange());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PlannerStartTest, testing::Values(Engine::SQLite),
