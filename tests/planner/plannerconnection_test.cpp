@@ -1,9 +1,13 @@
 // The real planner window on a PostgreSQL server of the test's own: a drop
-// whose connection went (the session ended, the server restarted) is
-// reported and not saved; a server stopped and started again under the open
+// and the archive's OK whose connection went (the session ended, the server
+// restarted) are reported and not saved; a server stopped and started again under the open
 // planner is noticed while idle, and the next Block works without a restart.
 
 #include "app/configfile.h"
+#include "archive/farchive.h"
+#include "archive/fdetails.h"
+#include "archive/personspage.h"
+#include "controls/datarows.h"
 #include "planner/changewatcher.h"
 #include "support/dialoganswerer.h"
 #include "support/privatepostgres.h"
@@ -11,7 +15,10 @@
 
 #include "plannertest.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -42,6 +49,8 @@ protected:
         db().commit();
     }
     void TearDown() override {
+        archive.reset();
+        details.reset();
         if (server_ && server_->available())
             PlannerWindowFixture::TearDown();
         serverEnv_.reset();
@@ -96,6 +105,16 @@ protected:
         return false;
     }
 
+    // The connection goes: the planner's session ended, or the server restarted.
+    void cut(bool restart) {
+        if (restart)
+            ASSERT_TRUE(server_->restart());
+        else
+            endPlannersSession();
+    }
+
+    std::unique_ptr<TFdetails1> details;
+    std::unique_ptr<TFarchive1> archive;
     std::unique_ptr<PrivatePostgres> server_;
     std::optional<ScopedEnv> serverEnv_;
     Schedule week;
@@ -116,10 +135,7 @@ TEST_P(PlannerConnectionTest, ADropAfterTheConnectionWentIsReportedAndNotSaved) 
         QTest::mousePress(window, Qt::LeftButton, {}, from);
         QTest::mouseMove(window, from + QPoint(5, 5));
         ASSERT_EQ(w.RowGrid->DragState(), dsMove);
-        if (restart)
-            ASSERT_TRUE(server_->restart());
-        else
-            endPlannersSession();
+        cut(restart);
         QTest::mouseMove(window, to);
         QTest::mouseRelease(window, Qt::LeftButton, {}, to);
         QTest::qWait(100);
@@ -147,6 +163,51 @@ TEST_P(PlannerConnectionTest, ADropAfterTheConnectionWentIsReportedAndNotSaved) 
         database = &db();
         writer.execSQL("delete from entries");
         db().commit();
+    }
+}
+
+TEST_P(PlannerConnectionTest, TheArchivesOkAfterTheConnectionWentReportsTheRenameNotSaved) {
+    TFmain1& w = start();
+    details = std::make_unique<TFdetails1>();
+    Fdetails1 = details.get();
+    archive = std::make_unique<TFarchive1>();
+    Farchive1 = archive.get();
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "server restarted" : "session ended");
+        watcherOf(w).timer().stop();
+        DialogAnswerer dialogs({QMessageBox::Ok});
+        TPersonsPage& persons = *archive->Persons;
+        auto* timer = new QTimer(archive.get());
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            if (QApplication::activeModalWidget() != archive.get())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            QApplication::setActiveWindow(archive.get());
+            // anna renamed in place and stored, then the connection goes, then OK.
+            persons.Rows->MoveCurrent(0, 1);
+            ASSERT_EQ(persons.Rows->getId(1), staff[0]);
+            persons.modify1->trigger();
+            persons.Rows->editCol(persons.col("LASTNAME"));
+            QLineEdit* editor = persons.Rows->InplaceEditor();
+            editor->selectAll();
+            QTest::keyClicks(editor, "renamed");
+            QTest::keyClick(editor, Qt::Key_Return);
+            cut(restart);
+            QTest::mouseClick(archive->OkButton, Qt::LeftButton);
+        });
+        timer->start(5);
+        w.locatePersonId = staff[0];
+        config.remember = true;
+        w.archive1->trigger();
+        QApplication::processEvents();
+
+        EXPECT_FALSE(archive->isVisible());
+        EXPECT_TRUE(sawLoss(dialogs, "was lost with it: it was not saved"));
+        EXPECT_EQ(dialogs.unexpected, 0);
+        EXPECT_FALSE(database->inChange());
+        EXPECT_EQ(otherCount("select count(*) from personal where LASTNAME='renamed'"), 0);
+        EXPECT_EQ(otherCount("select count(*) from personal where LASTNAME='anna'"), 1);
     }
 }
 
