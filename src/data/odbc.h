@@ -102,11 +102,16 @@ public:
     // Commits the change: SQLite "COMMIT" while a transaction is open,
     // PostgreSQL SQLEndTran commit. On PostgreSQL a change that wrote
     // something first adds one to the database's change count (see
-    // ChangeWatch); a count that cannot be raised never stops the commit.
+    // ChangeWatch); a count that cannot be raised never stops the commit,
+    // unless the connection went with it. A change lost with the connection
+    // (also one psqlODBC answers with success after it saw the connection
+    // die), or made in a SQLite file that was removed or replaced, throws
+    // ConnectionLost.
     void commit();
     // Rolls the change back: SQLite "ROLLBACK" while a transaction is open,
     // PostgreSQL SQLEndTran rollback. Throws "rollback - no connection"
-    // without a connection handle; does nothing while not connected.
+    // without a connection handle; does nothing while not connected. On a
+    // lost connection it only ends the change: the server dropped it.
     void rollback();
     // True while a change is open (SQLite: BEGIN IMMEDIATE sent and not ended;
     // PostgreSQL: beginChange or a data-changing statement since the last end),

@@ -4,6 +4,7 @@
 // reported saved, and the connection comes back at the next statement.
 
 #include "data/changewatch.h"
+#include "support/connectionlosttest.h"
 #include "support/privatepostgres.h"
 
 #include <functional>
@@ -40,18 +41,6 @@ std::vector<std::string> ids(const std::string& connection) {
     while (q.next())
         out.push_back(q.text("ID"));
     return out;
-}
-
-// The ConnectionLost a call throws (or none).
-std::optional<ConnectionLost> lossOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ConnectionLost& e) {
-        return e;
-    } catch (const DBException& e) {
-        ADD_FAILURE() << "a plain database error instead of ConnectionLost: " << e.what();
-    }
-    return std::nullopt;
 }
 
 class ConnectionLossTest : public testing::TestWithParam<LossCase> {

@@ -5,6 +5,7 @@
 // leaves the connection usable for reading and no change open.
 
 #include "data/changewatch.h"
+#include "support/connectionlosttest.h"
 #include "support/testdatabase.h"
 
 #include <QFile>
@@ -23,17 +24,6 @@
 namespace {
 
 constexpr const char* readOnlyChildRole = "VELKORA_READONLY_DATABASE";
-
-std::optional<ConnectionLost> lossOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ConnectionLost& e) {
-        return e;
-    } catch (const DBException& e) {
-        ADD_FAILURE() << "a plain database error instead of ConnectionLost: " << e.what();
-    }
-    return std::nullopt;
-}
 
 int rowsOf(const std::string& connection, const std::string& where = "1=1") {
     Odbc fresh;

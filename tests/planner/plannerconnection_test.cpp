@@ -57,27 +57,8 @@ protected:
         server_.reset();
     }
 
-    TFmain1& start() {
-        TFmain1& w = startPlanner();
-        w.setWindowState(Qt::WindowNoState);
-        w.resize(1100, 640);
-        w.setCurrentDate(planDay(8));
-        w.dayView1Click();
-        activate(w);
-        return w;
-    }
-    static void activate(QWidget& w) {
-        w.activateWindow();
-        QApplication::setActiveWindow(&w);
-        QApplication::processEvents();
-    }
+    TFmain1& start() { return startInDayView(planDay(8)); }
     static ChangeWatcher& watcherOf(TFmain1& w) { return *w.findChild<ChangeWatcher*>(); }
-    static QPoint unitPoint(const TFmain1& w, int row, int unit) {
-        const TRowGrid& g = *w.RowGrid;
-        return g.mapTo(&w, QPoint(g.FrameWidth() + unit * g.UnitWidth() + g.UnitWidth() / 2,
-                                  g.FrameWidth() + g.RowLineWidth() * (row + 1) +
-                                      g.RowHeight() * row + g.RowHeight() / 2));
-    }
     // Entries of an employee from an hour on Monday, as a fresh connection reads them.
     int committedAt(int employee, int hour) {
         return otherCount("select count(*) from entries where EMPLOYEE_ID=" + staff[employee] +
@@ -130,8 +111,8 @@ TEST_P(PlannerConnectionTest, ADropAfterTheConnectionWentIsReportedAndNotSaved) 
         TFmain1& w = start();
         watcherOf(w).timer().stop(); // the drop, not the watcher, meets the loss
         QWindow* window = w.windowHandle();
-        const QPoint from = unitPoint(w, 0, 2);
-        const QPoint to = unitPoint(w, 2, 10); // carl 13:00
+        const QPoint from = plannerUnitPoint(w, 0, 2);
+        const QPoint to = plannerUnitPoint(w, 2, 10); // carl 13:00
         QTest::mousePress(window, Qt::LeftButton, {}, from);
         QTest::mouseMove(window, from + QPoint(5, 5));
         ASSERT_EQ(w.RowGrid->DragState(), dsMove);
@@ -149,7 +130,7 @@ TEST_P(PlannerConnectionTest, ADropAfterTheConnectionWentIsReportedAndNotSaved) 
 
         // The next move (to carl 14:00; the refused target stays selected
         // as a range), on a new session, is saved.
-        const QPoint next = unitPoint(w, 2, 12);
+        const QPoint next = plannerUnitPoint(w, 2, 12);
         QTest::mousePress(window, Qt::LeftButton, {}, from);
         QTest::mouseMove(window, from + QPoint(5, 5));
         QTest::mouseMove(window, next);
@@ -224,8 +205,8 @@ TEST_P(PlannerConnectionTest, AServerStoppedAndStartedIsNoticedAndTheNextBlockWo
     ASSERT_TRUE(server_->up());
     // bert, 10:00-11:00 marked and blocked with Ctrl+B at once.
     QWindow* window = w.windowHandle();
-    const QPoint from = unitPoint(w, 1, 4);
-    const QPoint to = unitPoint(w, 1, 5);
+    const QPoint from = plannerUnitPoint(w, 1, 4);
+    const QPoint to = plannerUnitPoint(w, 1, 5);
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     QTest::mouseMove(window, from + QPoint(5, 5));
     QTest::mouseMove(window, to);

@@ -129,14 +129,7 @@ TEST_P(PlannerStartTest, AFirstRunThatFindsTheDatabaseHeldSaysSoWithoutAQuestion
 TEST_P(PlannerStartTest, ARemovedDatabaseFileIsNoticedAndTakesNoChange) {
     seedStaff();
     DialogAnswerer user({QMessageBox::Ok});
-    TFmain1& w = startPlanner();
-    w.setWindowState(Qt::WindowNoState);
-    w.resize(1100, 640);
-    w.setCurrentDate(planDay(8));
-    w.dayView1Click();
-    w.activateWindow();
-    QApplication::setActiveWindow(&w);
-    QApplication::processEvents();
+    TFmain1& w = startInDayView(planDay(8));
     ChangeWatcher& watcher = *w.findChild<ChangeWatcher*>();
     ASSERT_EQ(std::remove(file().c_str()), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher.notice().empty(); }, 3000));
@@ -144,11 +137,7 @@ TEST_P(PlannerStartTest, ARemovedDatabaseFileIsNoticedAndTakesNoChange) {
     EXPECT_TRUE(user.seen.empty());
 
     // anna, 10:00-11:00 marked and blocked.
-    const TRowGrid& g = *w.RowGrid;
-    const auto at = [&](int unit) {
-        return g.mapTo(&w, QPoint(g.FrameWidth() + unit * g.UnitWidth() + g.UnitWidth() / 2,
-                                  g.FrameWidth() + g.RowLineWidth() + g.RowHeight() / 2));
-    };
+    const auto at = [&](int unit) { return plannerUnitPoint(w, 0, unit); };
     QWindow* window = w.windowHandle();
     QTest::mousePress(window, Qt::LeftButton, {}, at(4));
     QTest::mouseMove(window, at(4) + QPoint(5, 5));
