@@ -9,21 +9,17 @@
 #include "support/testdatabase.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <optional>
 
 namespace {
-
-constexpr const char* readOnlyChildRole = "VELKORA_READONLY_DATABASE";
 
 int rowsOf(const std::string& connection, const std::string& where = "1=1") {
     Odbc fresh;
@@ -110,8 +106,38 @@ TEST_F(DatabaseFileTest, TheFileUnchangedKeepsEveryChange) {
     EXPECT_EQ(rowsOf(base_->connectionString()), 2);
 }
 
-// Read-only for the user who runs the program: the test runs its check as
-// another user (nobody) when it runs as root, who may write any file.
+// What a connection of the user does with a read-only database file: ""
+// when it reads, its write is refused with the read-only text and nothing
+// stays open; else what went wrong.
+std::string readOnlyCheck(const std::string& path) {
+    try {
+        Odbc db;
+        db.connect("Driver=SQLite3;Timeout=1500;JournalMode=WAL;Database=" + path);
+        db.setAutocommit(false);
+        Query q;
+        QueryLink link(db, q);
+        q.execSQL("select count(*) as N from items");
+        if (!q.next() || q.text("N") != "1")
+            return "the data cannot be read";
+        q.closeSQL();
+        try {
+            q.execSQL("insert into items values (2)");
+            return "the write was not refused";
+        } catch (const ConnectionLost& e) {
+            if (e.what() != readOnlyText(db.databaseFile()))
+                return std::string("refused with: ") + e.what();
+        }
+        db.rollback();
+        if (db.inChange())
+            return "a change stays open";
+    } catch (const std::exception& e) {
+        return std::string("failed: ") + e.what();
+    }
+    return {};
+}
+
+// Read-only for the user who runs the program. Run as root, who may write
+// any file, the check runs in a child process of another user (nobody).
 TEST_F(DatabaseFileTest, AReadOnlyFileRefusesChangesInPlainWords) {
     link_.reset();
     base_->db().disconnect();
@@ -119,46 +145,28 @@ TEST_F(DatabaseFileTest, AReadOnlyFileRefusesChangesInPlainWords) {
     ::chmod(shared.path().toLocal8Bit().constData(), 0777);
     const std::string copy = shared.path().toStdString() + "/readonly.db";
     ASSERT_TRUE(QFile::copy(QString::fromStdString(file()), QString::fromStdString(copy)));
-    ::chmod(copy.c_str(), 0644);
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(readOnlyChildRole, QString::fromStdString(copy));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList test{"--gtest_filter=ReadOnlyChild.*"};
-    const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe"));
-    if (geteuid() == 0)
-        child.start("setpriv",
-                    QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", self} +
-                        test);
-    else
-        child.start(self, test);
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const std::string out = child.readAll().toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-}
-
-TEST(ReadOnlyChild, RefusesTheWriteAndGoesOnReading) {
-    const char* path = std::getenv(readOnlyChildRole);
-    if (!path)
-        GTEST_SKIP() << "run by DatabaseFileTest.AReadOnlyFileRefusesChangesInPlainWords";
-    if (geteuid() != 0)
-        ::chmod(path, 0444);
-    Odbc db;
-    db.connect(std::string("Driver=SQLite3;Timeout=1500;JournalMode=WAL;Database=") + path);
-    db.setAutocommit(false);
-    Query q;
-    QueryLink link(db, q);
-    q.execSQL("select count(*) as N from items");
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.text("N"), "1");
-    q.closeSQL();
-    const auto refused = lossOf([&] { q.execSQL("insert into items values (2)"); });
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(std::string(refused->what()), readOnlyText(db.databaseFile()));
-    db.rollback();
-    EXPECT_FALSE(db.inChange());
+    ::chmod(copy.c_str(), geteuid() == 0 ? 0644 : 0444);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        const bool other = geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
+        const std::string failure = other ? readOnlyCheck(copy) : "cannot become nobody";
+        [[maybe_unused]] const ssize_t n = write(report[1], failure.data(), failure.size());
+        _exit(failure.empty() ? 0 : 1);
+    }
+    close(report[1]);
+    std::string failure;
+    char buffer[512];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        failure.append(buffer, static_cast<std::size_t>(n));
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace
