@@ -931,7 +931,8 @@ bool TFmain1::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------- timer
 
 void TFmain1::Timer1Timer() {
-    if (!database || !database->connected() || !connected())
+    // A lost connection is the change watcher's to notice and to restore.
+    if (!database || !database->connected() || !connected() || database->lost())
         return;
     if (!isEnabled() || !config.autoRefresh || RowGrid->DragState() != dsIdle || busyRefreshing)
         return;
