@@ -1,7 +1,8 @@
 // The real planner window on a PostgreSQL server of the test's own: a drop
 // and the archive's OK whose connection went (the session ended, the server
 // restarted) are reported and not saved; a server stopped and started again under the open
-// planner is noticed while idle, and the next Block works without a restart.
+// planner is noticed while idle, the next Block works without a restart, and
+// an idle planner connects again by itself and shows what others did.
 
 #include "app/configfile.h"
 #include "archive/farchive.h"
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <iostream>
 #include <optional>
 
 namespace {
@@ -197,8 +200,14 @@ TEST_P(PlannerConnectionTest, AServerStoppedAndStartedIsNoticedAndTheNextBlockWo
     TFmain1& w = start();
     ChangeWatcher& watcher = watcherOf(w);
     ASSERT_TRUE(server_->down());
+    const auto stopped = std::chrono::steady_clock::now();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher.notice().empty(); }, noticedWithinMs))
         << "noticed while idle";
+    std::cout << "[   INFO   ] noticed "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - stopped)
+                     .count()
+              << " ms after the server stopped\n";
     EXPECT_NE(watcher.notice().find("connection to the database was lost"), std::string::npos);
     EXPECT_TRUE(dialogs.seen.empty()) << "no box while the user does nothing";
 
@@ -219,6 +228,38 @@ TEST_P(PlannerConnectionTest, AServerStoppedAndStartedIsNoticedAndTheNextBlockWo
     EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.notice().empty(); }, noticedWithinMs));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.currentDate(), planDay(8)) << "the user's place is kept";
+}
+
+TEST_P(PlannerConnectionTest, WhileIdleTheWatcherConnectsAgainAndShowsWhatOthersDid) {
+    DialogAnswerer dialogs({});
+    TFmain1& w = start();
+    ChangeWatcher& watcher = watcherOf(w);
+    ASSERT_TRUE(server_->down());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.notice().empty(); }, noticedWithinMs));
+    ASSERT_TRUE(server_->up());
+    // Another workstation blocks carl 15:00-16:00 once the server is back.
+    Entry entry;
+    entry.EMPLOYEE_ID = staff[2];
+    entry.DATE_FROM = planDay(8, 15);
+    entry.DATE_UNTIL = planDay(8, 16);
+    entry.DATE_DIFF = entry.DATE_UNTIL - entry.DATE_FROM;
+    {
+        Query other;
+        QueryLink link(second(), other);
+        insertEntry(other, entry);
+        second().commit();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.notice().empty(); }, 2 * noticedWithinMs));
+    EXPECT_FALSE(database->lost());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const RowCell& cell : w.RowGrid->Cells(2))
+                if (cell.Start == 14)
+                    return true;
+            return false;
+        },
+        noticedWithinMs));
+    EXPECT_TRUE(dialogs.seen.empty()) << dialogs.seen.front().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PlannerConnectionTest, testing::Values(Engine::PostgreSQL),
