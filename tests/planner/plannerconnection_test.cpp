@@ -1,8 +1,9 @@
 // The real planner window on a PostgreSQL server of the test's own: a drop
 // and the archive's OK whose connection went (the session ended, the server
-// restarted) are reported and not saved; a server stopped and started again under the open
-// planner is noticed while idle, the next Block works without a restart, and
-// an idle planner connects again by itself and shows what others did.
+// restarted) are reported and not saved; a server stopped and started again
+// under the open planner is noticed while idle, the next Block works without
+// a restart, and an idle planner connects again by itself and shows what
+// others did.
 
 #include "app/configfile.h"
 #include "archive/farchive.h"
