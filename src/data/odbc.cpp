@@ -247,6 +247,7 @@ void Odbc::restore() {
         try {
             q->freeSQL();
         } catch (const DBException&) {
+            // a statement of a dead connection goes all the same
         }
         q->setConnection(this, SQL_NULL_HDBC);
     }
@@ -254,13 +255,13 @@ void Odbc::restore() {
     try {
         connection_.free();
     } catch (const DBException&) {
+        // kept and connected again below
     }
     try {
         if (!connection_)
             connection_.allocate(environment_.get());
         std::string completed;
-        checkResult(driverConnectOnly(connectionString_, completed), SQL_HANDLE_DBC,
-                    connection_.get());
+        driverConnect(connectionString_, completed);
         lost_ = false;
         setupSession();
     } catch (const DBException& e) {
@@ -274,18 +275,13 @@ void Odbc::restore() {
 }
 
 SQLRETURN Odbc::driverConnect(const std::string& connectionString, std::string& completed) {
-    const SQLRETURN rc = driverConnectOnly(connectionString, completed);
-    checkResult(rc, SQL_HANDLE_DBC, connection_.get());
-    return rc;
-}
-
-SQLRETURN Odbc::driverConnectOnly(const std::string& connectionString, std::string& completed) {
     SQLCHAR out[4096] = {};
     SQLSMALLINT outLength = 0;
     std::string in = connectionString;
     const SQLRETURN rc = SQLDriverConnect(
         connection_.get(), params_.window, reinterpret_cast<SQLCHAR*>(in.data()),
         static_cast<SQLSMALLINT>(in.size()), out, sizeof out, &outLength, params_.completion);
+    checkResult(rc, SQL_HANDLE_DBC, connection_.get());
     completed.assign(reinterpret_cast<const char*>(out),
                      std::min<std::size_t>(std::max<SQLSMALLINT>(outLength, 0), sizeof out - 1));
     return rc;

@@ -183,8 +183,6 @@ private:
     // The driver connect on the connection handle; the driver's completed
     // connection string goes to completed.
     SQLRETURN driverConnect(const std::string& connectionString, std::string& completed);
-    // The same without the result check.
-    SQLRETURN driverConnectOnly(const std::string& connectionString, std::string& completed);
     void reconnect(const std::string& connectionString, std::string& completed);
     void requireStatementRollback(const std::string& completedConnection);
     void boundLockWait(const std::string& connectionString, const std::string& completed);
