@@ -652,4 +652,23 @@ TEST_P(AppointmentsPageTest, ScreenshotOfACodeChosenFromTheMenu) {
     EXPECT_EQ(appColumn(app, "COLOR"), std::to_string(shortColor));
 }
 
+TEST_P(AppointmentsPageTest, TheTotalLeavesOutAnAppointmentThatVanishedBeforeMessage83) {
+    const std::string gone = addApp(consultColor, "45");
+    addEntry(gone, 8, 90); // 67.50
+    const std::string kept = addApp(consultColor, "45");
+    addEntry(kept, 9, 60); // 45.00
+    DialogAnswerer answers({QMessageBox::Yes, QMessageBox::Ok});
+    openApps([&] {
+        selectApp(gone);
+        ASSERT_EQ(total(), "67.50");
+        onSecond("delete from entries where APP_ID=" + gone);
+        onSecond("delete from apps where APP_ID=" + gone);
+        apps().appsDelete1->trigger();
+        // Recomputed for the row as it is now, before the message.
+        EXPECT_EQ(total(), "0.00");
+    });
+    ASSERT_EQ(answers.seen.size(), 2u);
+    EXPECT_EQ(answers.seen[1].text, loadStr(83));
+}
+
 VELKORA_INSTANTIATE_ENGINES(AppointmentsPageTest);

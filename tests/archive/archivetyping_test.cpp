@@ -3,8 +3,8 @@
 // a row is edited asks before it discards, a click on a filter box stores
 // the memo or the edited row before the list is read again, a page command
 // run from the menu or its shortcut stores the memo first, a long memo is
-// never shortened by typing, and a page change by key follows the rule of
-// the page it goes to.
+// never shortened by typing, a page change by key follows the rule of the
+// page it goes to, and a postcode is typed into an empty masked cell.
 
 #include "archivetest.h"
 
@@ -297,6 +297,20 @@ TEST_P(ArchiveTypingTest, AChangeOfPageByKeyFollowsTheRuleOfThePageItGoesTo) {
     });
     EXPECT_TRUE(none.seen.empty()) << none.seen.front().text;
     EXPECT_EQ(count("apps"), 0);
+}
+
+TEST_P(ArchiveTypingTest, APostcodeIsTypedIntoAPersonsEmptyMaskedCell) {
+    const std::string anna = addPerson("anna", "");
+    open(ArchivePage::Persons, [&] {
+        select(anna);
+        grid().setFocus();
+        key(Qt::Key_F2);
+        ASSERT_EQ(grid().RowState(), rsEditing);
+        ASSERT_EQ(grid().Col(), persons().col("POSTCODE"));
+        QTest::keyClicks(grid().InplaceEditor(), "1234ab");
+        QTest::keyClick(grid().InplaceEditor(), Qt::Key_Return);
+        EXPECT_EQ(column(anna, "POSTCODE"), "1234AB");
+    });
 }
 
 VELKORA_INSTANTIATE_ENGINES(ArchiveTypingTest);
