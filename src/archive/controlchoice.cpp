@@ -14,7 +14,8 @@ ControlChoice::ControlChoice(QObject* parent) : QObject(parent) {
 }
 
 ControlChoice::~ControlChoice() {
-    qApp->removeEventFilter(this);
+    if (qApp)
+        qApp->removeEventFilter(this);
 }
 
 void ControlChoice::watch(QMenu* menu) {
