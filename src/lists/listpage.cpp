@@ -221,19 +221,18 @@ void TListPage::exitGrid() {}
 
 void TListPage::endsOnRefusal(const std::function<void()>& command) {
     const bool outermost = commandDepth_++ == 0;
-    const bool wasChanged = window_.isChanged();
     if (outermost)
         commandBeganChange_ = false;
     try {
         command();
     } catch (const UserException&) {
         --commandDepth_;
+        // A command that recorded a change of its own (the changed flag)
+        // keeps it for OK or Cancel to decide.
         Odbc* connection = listQuery.connection();
-        if (outermost && std::exchange(commandBeganChange_, false) && connection &&
-            connection->connected() && connection->inChange()) {
+        if (outermost && std::exchange(commandBeganChange_, false) && !window_.isChanged() &&
+            connection && connection->connected() && connection->inChange())
             connection->rollback();
-            window_.setChanged(wasChanged);
-        }
         throw;
     } catch (...) {
         --commandDepth_;

@@ -116,8 +116,9 @@ public:
     // ---- commands
     // Runs one command of the page. When it ends in a refusal (a
     // UserException: 25, 83, 84, ...) after one of its comparing re-reads
-    // began the change, that change is rolled back (it holds nothing but the
-    // refused command), so that no lock outlives a refusal.
+    // began the change and before the window recorded a change, that change
+    // is rolled back (it holds nothing but the refused command), so that no
+    // lock outlives a refusal.
     void endsOnRefusal(const std::function<void()>& command);
     // The comparing re-read of the current row that only looks: message 83
     // for a row changed or gone, as ever, but no change begins and no row is
