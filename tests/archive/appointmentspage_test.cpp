@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 
+#include <chrono>
+
 namespace {
 
 // Whether the window's focus is in widget (a grid passes it to its table).
@@ -527,6 +529,33 @@ TEST_P(AppointmentsPageTest, ARowOrTableHeldByTheOtherWorkstationGives84AndWrite
         EXPECT_EQ(appColumn(app, "CANCELLED"), "0");
         EXPECT_EQ(appColumn(app, "INFOTEXT"), "kept");
     }
+}
+
+TEST_P(AppointmentsPageTest, ADeleteRefusedOverAHeldDocumentLeavesTheAppointmentFree) {
+    const std::string app = addApp(consultColor, "45");
+    insertDoc(q, makeDocId(client, "held.odt"), 1, client + "\\held.odt", user(), "");
+    q.execSQL("update docs set APP_ID=" + app);
+    db().commit();
+    // The other workstation is changing the appointment's document.
+    auto held = testDatabase().connect();
+    Query holder;
+    QueryLink link(*held, holder);
+    holder.execSQL("update docs set COMMENT='theirs' where APP_ID=" + app);
+    DialogAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+    openApps([&] {
+        selectApp(app);
+        apps().appsDelete1->trigger(); // its documents cannot go back to the lists: 84
+        held->rollback();
+        // What the refused delete began is over: the appointment is free.
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_NO_THROW(onSecond("update apps set INFOTEXT='other' where APP_ID=" + app));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+        EXPECT_FALSE(archive->isChanged());
+    });
+    ASSERT_EQ(answerer.seen.size(), 2u);
+    EXPECT_EQ(answerer.seen[1].text, loadStr(84));
+    EXPECT_EQ(count("apps", "APP_ID=" + app), 1);
+    EXPECT_EQ(appColumn(app, "INFOTEXT"), "other");
 }
 
 TEST_P(AppointmentsPageTest, SelectHandsTheAppointmentToThePlannerAndTheWizardPicksWithEnter) {
