@@ -831,9 +831,12 @@ bool TFmain1::FormKeyDown(QKeyEvent* event) {
         }
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            // Enter opens the calendar of the date picker when it has the focus.
-            if (DatePicker1->hasFocus())
+            // Enter takes a typed date and opens the calendar of the date
+            // picker when it has the focus.
+            if (DatePicker1->hasFocus()) {
+                DatePicker1->interpretText();
                 openCalendar();
+            }
             return true;
         case Qt::Key_F1:
             index1Click();

@@ -76,6 +76,8 @@ void TFmain1::buildComponents() {
     CalendarPopup::prepare(DatePicker1);
     DatePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     DatePicker1->setDateRange(QDate(2000, 1, 1), QDate(2999, 12, 31));
+    // A typed date counts once the typing ends, not at its first digit.
+    DatePicker1->setKeyboardTracking(false);
     DatePicker1->setGeometry(140, 8, 230, 24);
     DatePicker1->calendarWidget()->installEventFilter(this);
     EntryText = new QLabel(StatusPanel);

@@ -345,7 +345,14 @@ TEST_P(PlannerWindowTest, NavigatesByKeyboardWithinTheShownWeekdays) {
     w.activateWindow();
     QApplication::setActiveWindow(&w);
     w.DatePicker1->setFocus();
+    // A typed day counts when the typing ends, not at its first digit "1".
+    w.setCurrentDate(monday);
+    w.DatePicker1->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(w.DatePicker1, Qt::Key_Tab); // from the weekday's name to the day
+    QTest::keyClicks(w.DatePicker1, "10");
+    EXPECT_DOUBLE_EQ(w.currentDate(), monday);
     QTest::keyClick(w.DatePicker1, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(w.currentDate(), planDay(10));
     QCalendarWidget* calendar = w.DatePicker1->calendarWidget();
     EXPECT_TRUE(calendar->isVisible());
     EXPECT_EQ(calendar->verticalHeaderFormat(), QCalendarWidget::ISOWeekNumbers);
