@@ -5,6 +5,7 @@
 #include "controls/fixedcheckbox.h"
 #include "data/connectionsetting.h"
 #include "data/schema.h"
+#include "planner/aboutbox.h"
 #include "planner/changewatcher.h"
 #include "planner/employeeorder.h"
 #include "planner/ffind.h"
@@ -15,6 +16,7 @@
 #include "planner/stripgrid.h"
 #include "platform/messages.h"
 #include "platform/programfiles.h"
+#include "platform/webbrowser.h"
 #include "settings/fcodes.h"
 #include "settings/foptions.h"
 
@@ -36,6 +38,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +149,8 @@ TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(
     Fmain1 = this;
     setObjectName(QStringLiteral("Fmain1"));
     initPlannerResources();
+    // Every window and message box of the program carries its icon.
+    QApplication::setWindowIcon(programIcon());
     setWindowTitle(qs(versionText()));
 
     // The log opens with the version as its title line; the installation's settings.
@@ -1105,10 +1110,22 @@ void TFmain1::firstRun() {
         }
         throw;
     }
-    if (askYesNo(14))
-        QTimer::singleShot(0, this, [this] { guarded([this] { index1Click(); }); });
     sendReport("First run success", "Velkora success report");
     Refresh();
+    // The question comes once the seeded plan is on the screen behind it.
+    QTimer::singleShot(0, this, [this] { guarded([this] { askForHelpPage(0); }); });
+}
+
+void TFmain1::askForHelpPage(int attempt) {
+    const bool onScreen = windowHandle() && windowHandle()->isExposed();
+    if (!onScreen && attempt < 40 && isVisible()) {
+        QTimer::singleShot(50, this, [this, attempt] {
+            guarded([this, attempt] { askForHelpPage(attempt + 1); });
+        });
+        return;
+    }
+    if (askYesNo(14))
+        index1Click();
 }
 
 // Another workstation won the race to seed the empty database: its schedule
@@ -1122,8 +1139,15 @@ void TFmain1::showSeededByOthers() {
 
 void TFmain1::index1Click() {
     const std::string path = helpPagePath();
-    if (!path.empty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+    if (path.empty())
+        return;
+    // The desktop hands the page on even when nothing can show it: then the
+    // user learns where the page is.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path))) || !desktopShowsWebPages()) {
+        QWidget* owner = QApplication::activeModalWidget();
+        QMessageBox::information(owner ? owner : this, qs(loadStr(82)),
+                                 qs(helpPageWithoutBrowserText(path)));
+    }
 }
 
 void TFmain1::debugClick() {
@@ -1133,7 +1157,11 @@ void TFmain1::debugClick() {
 
 void TFmain1::aboutClick() {
     QWidget* owner = QApplication::activeModalWidget();
-    QMessageBox::information(owner ? owner : this, qs(loadStr(82)), qs(versionText()));
+    QMessageBox::information(owner ? owner : this, qs(loadStr(82)), qs(aboutText()));
+}
+
+void TFmain1::quit1Click() {
+    close();
 }
 
 void TFmain1::options1Click() {

@@ -58,6 +58,9 @@ public:
     void setVertical();
     void setCurrentDate(TDateTime date);
     void firstRun();
+    // Message 14 once the window is on the screen (tried again every 50 ms
+    // for two seconds at most); Yes opens the help page.
+    void askForHelpPage(int attempt);
     std::string infoText(const Cell& cell) const;
 
     TDateTime currentDate() const { return D; }
@@ -118,6 +121,8 @@ public:
     void index1Click();
     void debugClick();
     void aboutClick();
+    // File > Quit: closes the window as its close box does.
+    void quit1Click();
     void DatePicker1Change();
     void DatePicker1CloseUp();
     void DatePicker1DropDown();
@@ -214,6 +219,7 @@ public:
     QAction* index1 = nullptr;
     QAction* debug1 = nullptr;
     QAction* about1 = nullptr;
+    QAction* quit1 = nullptr;
     std::vector<QAction*> scheduleItems;
 
     QWidget* Client = nullptr;

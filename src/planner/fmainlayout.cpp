@@ -158,6 +158,9 @@ void TFmain1::buildMenus() {
     archive1 = item(file, "&Archive", {}, true);
     codes1 = item(file, "&Codes...", {}, true);
     options1 = item(file, "&Settings...", {}, true);
+    // A way out besides the window's close box, with the same refusal.
+    file->addSeparator();
+    quit1 = item(file, "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), true);
     // The work lists of the day.
     QMenu* current = MainMenu->addMenu(QStringLiteral("&Current"));
     pending1 = item(current, "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -322,6 +325,7 @@ void TFmain1::connectHandlers() {
     on(index1, &TFmain1::index1Click);
     on(debug1, &TFmain1::debugClick);
     on(about1, &TFmain1::aboutClick);
+    on(quit1, &TFmain1::quit1Click);
     connect(weekView1, &QPushButton::clicked, this,
             [this] { guarded([this] { weekView1Click(); }); });
     connect(dayView1, &QPushButton::clicked, this,

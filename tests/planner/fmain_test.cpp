@@ -11,6 +11,9 @@
 #include "planner/fmain.h"
 #include "planner/frange.h"
 #include "planner/stripgrid.h"
+#include "platform/programfiles.h"
+
+#include "support/scopedenv.h"
 
 #include "plannertest.h"
 
@@ -32,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -100,6 +104,15 @@ private:
 
     QTimer timer;
 };
+
+// Runs the event loop until done() holds, for two seconds at most.
+bool waitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
 
 // The middle of a unit on a row of the window's grid, in grid coordinates.
 QPoint unitPoint(const TFmain1& w, int row, int unit) {
@@ -214,9 +227,16 @@ TEST(PlannerVersion, ComesFromTheProjectVersion) {
 
 TEST_P(PlannerWindowTest, FirstRunSeedsAnEmptyDatabase) {
     DialogAnswerer dialogs;
+    // The question comes over the planner, which shows the seeded plan.
+    bool planShown = false;
+    dialogs.onBox = [&](QMessageBox*) {
+        planShown = window && window->isVisible() && window->RowGrid->GetRowCount() == 10;
+    };
     TFmain1& w = start();
     ASSERT_TRUE(w.connected());
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.texts.empty(); }));
     EXPECT_TRUE(dialogs.saw("This is the first time you run this program"));
+    EXPECT_TRUE(planShown);
     EXPECT_EQ(dialogs.texts.size(), 1u) << dialogs.texts.front();
 
     EXPECT_EQ(otherCount("schedules"), 1);
@@ -248,12 +268,13 @@ TEST_P(PlannerWindowTest, FirstRunSeedsAnEmptyDatabase) {
 }
 
 TEST_P(PlannerWindowTest, YesAfterTheFirstRunOpensTheHelpPage) {
+    const ScopedEnv browserSet("BROWSER", "a-browser");
     UrlCatcher browser;
     QDesktopServices::setUrlHandler("file", &browser, "open");
     DialogAnswerer dialogs;
     dialogs.yes = true;
     start();
-    QApplication::processEvents();
+    EXPECT_TRUE(waitUntil([&] { return !browser.opened.empty(); }));
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(dialogs.saw("Do you wish to open a help page"));
     ASSERT_EQ(browser.opened.size(), 1u);
@@ -552,9 +573,13 @@ TEST_P(PlannerWindowTest, TheHelpPageIsShippedWithTheProgram) {
     EXPECT_TRUE(html.contains("<title>Velkora help</title>"));
     EXPECT_TRUE(html.contains("first start"));
     // The windows the menus open are described too.
-    for (const char* section : {"<h2>The archive</h2>", "<h2>Work lists</h2>",
-                                "<h2>Scheduling an appointment</h2>", "Select entries"})
+    for (const char* section :
+         {"<h2>The archive</h2>", "<h2>Work lists</h2>", "<h2>Scheduling an appointment</h2>",
+          "Select entries", "<h2>First steps</h2>", "<b>Mark free time</b>", "<b>Book it</b>",
+          "<b>Move an entry</b>", "<b>Find a client</b>",
+          "<kbd>Ctrl</kbd>+click entries to select them", "<code>out</code>"})
         EXPECT_TRUE(html.contains(section)) << section;
+    EXPECT_FALSE(html.contains("Click\nentries to select them")) << "selecting is a Ctrl+click";
 }
 
 TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
@@ -720,6 +745,7 @@ TEST_P(PlannerWindowTest, RightClickOpensThePopupAtTheRelease) {
 
 TEST_P(PlannerWindowTest, HelpDebugAndAboutAnswerFromTheHelpMenu) {
     seedWeek();
+    const ScopedEnv browserSet("BROWSER", "a-browser");
     DialogAnswerer dialogs;
     TFmain1& w = start();
     UrlCatcher browser;
@@ -737,9 +763,16 @@ TEST_P(PlannerWindowTest, HelpDebugAndAboutAnswerFromTheHelpMenu) {
     }
     EXPECT_TRUE(QFile::exists(browser.opened[0].toLocalFile()));
 
+    // About: the version first, what the program is, its licence and its folders.
     w.about1->trigger();
     ASSERT_EQ(dialogs.texts.size(), 1u);
-    EXPECT_EQ(dialogs.texts[0], "Velkora v4.05");
+    EXPECT_THAT(dialogs.texts[0], testing::StartsWith("Velkora v4.05\n\nA planner for"));
+    EXPECT_THAT(dialogs.texts[0], testing::HasSubstr("\nLicence: "));
+    EXPECT_THAT(dialogs.texts[0], testing::HasSubstr(": " + ProgramFiles::dataFolder() + "\n"));
+    EXPECT_THAT(dialogs.texts[0], testing::EndsWith(": " + ProgramFiles::homeFolder()));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    for (int size : {16, 32, 48, 256})
+        EXPECT_EQ(QApplication::windowIcon().pixmap(size).width(), size) << size;
 
     w.debug1->trigger();
     EXPECT_TRUE(w.debug1->isChecked());
@@ -750,6 +783,46 @@ TEST_P(PlannerWindowTest, HelpDebugAndAboutAnswerFromTheHelpMenu) {
     ASSERT_EQ(dialogs.texts.size(), 3u);
     EXPECT_EQ(dialogs.texts[1], "Tracing to: " + Exceptions::logPath());
     EXPECT_EQ(dialogs.texts[2], "Debug mode disabled");
+}
+
+// Without a browser the desktop takes the page and shows nothing: the user is
+// told where the page is.
+TEST_P(PlannerWindowTest, WithoutABrowserTheHelpSaysWhereThePageIs) {
+    seedWeek();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    const QTemporaryDir emptyFolder;
+    const ScopedEnv noBrowser("BROWSER", std::nullopt);
+    const ScopedEnv noPrograms("PATH", emptyFolder.path().toStdString());
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler("file", &browser, "open");
+    w.index1->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(browser.opened.size(), 1u);
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_EQ(dialogs.texts[0],
+              "No web browser is set up to show the help page. Open this file in a browser:\n" +
+                  helpPagePath());
+}
+
+// File > Quit (Ctrl+Q) closes as the close box does: refused while a change is open.
+TEST_P(PlannerWindowTest, QuitClosesAsTheCloseBoxDoes) {
+    seedWeek();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    EXPECT_EQ(w.quit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(w.quit1->text(), "&Quit");
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.setChanged(true);
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(dialogs.saw("There are changes, save or cancel before closing."));
+    w.setChanged(false);
+    QApplication::setActiveWindow(&w); // again after the message box
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(dialogs.texts.size(), 1u);
 }
 
 TEST_P(PlannerWindowTest, TheWheelScrollsTheRowsOrMovesTheDate) {
