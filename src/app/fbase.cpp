@@ -1,5 +1,6 @@
 #include "app/fbase.h"
 
+#include "app/windowfit.h"
 #include "data/query.h"
 #include "platform/messages.h"
 #include "platform/printing.h"
@@ -212,6 +213,30 @@ void TFbase1::placeOverOwner() {
     }
 }
 
+void TFbase1::setDesignedSize(const QSize& size) {
+    resize(size);
+}
+
+void TFbase1::fitToScreen() {
+    if (isMaximized() || isFullScreen())
+        return;
+    if (QScreen* shown = screen())
+        fitInto(shown->availableGeometry());
+}
+
+void TFbase1::fitInto(const QRect& available) {
+    const QRect frame = frameGeometry();
+    const QSize margins = frame.size() - size(); // the window manager's frame
+    const QRect fitted = WindowFit::fit(frame, available);
+    if (fitted.size() != frame.size()) {
+        const QSize client = fitted.size() - margins;
+        setMinimumSize(minimumSize().boundedTo(client));
+        resize(client);
+    }
+    if (fitted.topLeft() != frame.topLeft())
+        move(fitted.topLeft());
+}
+
 // ---------------------------------------------------------------- events
 
 void TFbase1::showEvent(QShowEvent* event) {
@@ -220,6 +245,7 @@ void TFbase1::showEvent(QShowEvent* event) {
         placed_ = true;
         placeOverOwner();
     }
+    fitToScreen();
     QDialog::showEvent(event);
     guarded([this] {
         FormShow();

@@ -189,7 +189,7 @@ void TFrange1::buildLayout() {
 }
 
 void TFrange1::fitSize() {
-    setFixedSize(QSize(416, 400).expandedTo(layout()->totalMinimumSize()));
+    setDesignedSize(QSize(416, 400).expandedTo(layout()->totalMinimumSize()));
 }
 
 void TFrange1::connectHandlers() {

@@ -263,7 +263,7 @@ void TFoptions1::buildLayout() {
     QFont smaller = font();
     smaller.setPointSize(9);
     setFont(smaller);
-    setFixedSize(545, 417 + menu->sizeHint().height());
+    setDesignedSize(QSize(545, 417 + menu->sizeHint().height()));
     Panel1->raise();
 }
 
