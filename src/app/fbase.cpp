@@ -5,12 +5,14 @@
 #include "platform/messages.h"
 #include "platform/printing.h"
 #include "platform/settings.h"
+#include "platform/textcolour.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
@@ -213,6 +215,16 @@ void TFbase1::placeOverOwner() {
     }
 }
 
+void TFbase1::readableMenuBars() {
+    // A menu bar lies on its window's colour, fixed or the desktop's; its
+    // captions take the text colour that reads there.
+    for (QMenuBar* bar : findChildren<QMenuBar*>()) {
+        QPalette colours = bar->palette();
+        colours.setColor(QPalette::ButtonText, TextColour::on(colours.color(QPalette::Window)));
+        bar->setPalette(colours);
+    }
+}
+
 void TFbase1::setDesignedSize(const QSize& size) {
     resize(size);
 }
@@ -246,6 +258,7 @@ void TFbase1::showEvent(QShowEvent* event) {
         placeOverOwner();
     }
     fitToScreen();
+    readableMenuBars();
     QDialog::showEvent(event);
     guarded([this] {
         FormShow();
@@ -463,6 +476,8 @@ void TFbase1::preparePainter(QPainter& painter) const {
 void TFbase1::showStatus(int messageId) {
     Panel1->move((width() - Panel1->width()) / 2, (height() - (Panel1->height() + 50)) / 2);
     Panel1->setText(QString::fromStdString(loadStr(messageId)));
+    Panel1->setPalette(
+        TextColour::withFixedBackground(Panel1->palette(), palette().color(QPalette::Window)));
     Panel1->show();
     Panel1->raise();
     Panel1->repaint();

@@ -211,6 +211,8 @@ protected:
     // The window's designed size, its size by default: the user may resize it,
     // and it shrinks to fit a smaller screen when shown (fitToScreen).
     void setDesignedSize(const QSize& size);
+    // Menu bar captions in the text colour that reads on the window's colour.
+    void readableMenuBars();
 
 public:
     // Keeps the window whole on its screen's available area, smaller and

@@ -9,6 +9,7 @@
 #include "controls/calendarpopup.h"
 #include "planner/planpaint.h"
 #include "planner/stripgrid.h"
+#include "platform/textcolour.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -41,10 +42,11 @@ constexpr int columnHeight = 25; // the employee column, vertical
 constexpr int labelHeight = 20;  // the time labels, horizontal
 constexpr int labelWidth = 44;   // the time labels, vertical
 
+// A fixed background with the text colour that reads on it, whatever the
+// desktop's palette.
 void fill(QWidget* widget, int colorValue) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, PlanPaint::color(colorValue));
-    widget->setPalette(palette);
+    widget->setPalette(
+        TextColour::withFixedBackground(widget->palette(), PlanPaint::color(colorValue)));
     widget->setAutoFillBackground(true);
 }
 
