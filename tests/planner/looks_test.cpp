@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
@@ -189,7 +190,7 @@ void LooksTest::photograph(TFmain1& w) {
     Farchive1 = archive.get();
     w.setCurrentDate(planDay(8));
     w.dayView1Click();
-    w.resize(1000, 560);
+    w.resize(QSize(1000, 560).boundedTo(w.screen()->availableGeometry().size()));
     w.CountText->setText(QStringLiteral("3 selected"));
     w.EntryText->setText(QStringLiteral("Miller, Leeds: code 16711808"));
     QApplication::processEvents();
@@ -200,9 +201,9 @@ void LooksTest::photograph(TFmain1& w) {
     EXPECT_GE(textContrast(image(w.EntryText)), 4.5);
     EXPECT_GE(textContrast(image(w.MainMenu)), 4.5);
 
-    archive->show();
-    archive->resize(800, 577);
+    archive->show(); // its designed 800 x 577, smaller on a small screen
     QApplication::processEvents();
+    EXPECT_TRUE(archive->screen()->availableGeometry().contains(archive->frameGeometry()));
     // Persons found while typing, the first one current.
     QTest::keyClicks(archive->Persons->Lastname, QStringLiteral("e"));
     QApplication::processEvents();
