@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -237,8 +238,13 @@ void TFbase1::fitToScreen() {
 }
 
 void TFbase1::fitInto(const QRect& available) {
-    const QRect frame = frameGeometry();
-    const QSize margins = frame.size() - size(); // the window manager's frame
+    // The window manager's frame: before it framed this window, as it framed
+    // the main window.
+    QSize margins = frameGeometry().size() - size();
+    if (margins.isNull())
+        if (const TFbase1* main = mainForm(); main && main != this && main->isVisible())
+            margins = main->frameGeometry().size() - main->size();
+    const QRect frame(frameGeometry().topLeft(), size() + margins);
     const QRect fitted = WindowFit::fit(frame, available);
     if (fitted.size() != frame.size()) {
         const QSize client = fitted.size() - margins;
@@ -259,6 +265,11 @@ void TFbase1::showEvent(QShowEvent* event) {
     }
     fitToScreen();
     readableMenuBars();
+    // Once more when the window manager has framed the window.
+    QTimer::singleShot(100, this, [this] {
+        if (isVisible())
+            fitToScreen();
+    });
     QDialog::showEvent(event);
     guarded([this] {
         FormShow();

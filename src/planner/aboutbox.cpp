@@ -3,7 +3,9 @@
 #include "platform/programfiles.h"
 #include "platform/programtitle.h"
 
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 namespace {
 
@@ -15,14 +17,37 @@ std::string licenceName() {
 
 } // namespace
 
-std::string aboutText() {
+std::string aboutText(const std::string& database) {
     return versionText() + "\n\n" +
            "A planner for a small practice or workshop: client appointments on the working "
            "time of the staff, with an archive of persons, appointments, documents and "
            "schedules.\n\n" +
            "Licence: " + licenceName() + "\n" + "Web site: " + VELKORA_HOMEPAGE + "\n\n" +
-           "Database, documents and templates: " + ProgramFiles::dataFolder() + "\n" +
+           "Database: " +
+           (database.empty() ? std::string("on the server of the connection setting") : database) +
+           "\n" + "Data folder: " + ProgramFiles::dataFolder() + "\n" +
            "Settings and log: " + ProgramFiles::homeFolder();
+}
+
+std::string sqliteDatabaseFile(const std::string& connectionString) {
+    std::string driver;
+    std::string file;
+    for (const QString& part : QString::fromStdString(connectionString).split(QLatin1Char(';'))) {
+        const qsizetype equals = part.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        const QString key = part.left(equals).trimmed().toLower();
+        QString value = part.mid(equals + 1).trimmed();
+        if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')))
+            value = value.mid(1, value.size() - 2);
+        if (key == QLatin1String("driver"))
+            driver = value.toStdString();
+        else if (key == QLatin1String("database"))
+            file = value.toStdString();
+    }
+    if (driver.rfind("SQLite", 0) != 0 || file.empty())
+        return {};
+    return QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
 }
 
 QIcon programIcon() {

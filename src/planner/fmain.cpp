@@ -209,6 +209,7 @@ void TFmain1::openConnection(const std::string& connectionString) {
             argv.push_back(argument.c_str());
         target = ConnectionSetting::connectionString(static_cast<int>(argv.size()), argv.data());
     }
+    databaseFile = sqliteDatabaseFile(target);
     try {
         raise();
         Connection->connect(target);
@@ -1157,7 +1158,7 @@ void TFmain1::debugClick() {
 
 void TFmain1::aboutClick() {
     QWidget* owner = QApplication::activeModalWidget();
-    QMessageBox::information(owner ? owner : this, qs(loadStr(82)), qs(aboutText()));
+    QMessageBox::information(owner ? owner : this, qs(loadStr(82)), qs(aboutText(databaseFile)));
 }
 
 void TFmain1::quit1Click() {

@@ -123,6 +123,8 @@ public:
     void aboutClick();
     // File > Quit: closes the window as its close box does.
     void quit1Click();
+    // The SQLite database file the connection names, for Help > About.
+    std::string databaseFile;
     void DatePicker1Change();
     void DatePicker1CloseUp();
     void DatePicker1DropDown();

@@ -35,8 +35,9 @@ bool desktopShowsWebPages() {
         return true;
     if (!htmlHandler().isEmpty())
         return true;
-    for (const char* program : {"x-www-browser", "sensible-browser", "firefox", "firefox-esr",
-                                "chromium", "google-chrome", "epiphany", "konqueror"})
+    // Not sensible-browser: Debian has it without any browser to start.
+    for (const char* program : {"x-www-browser", "firefox", "firefox-esr", "chromium",
+                                "google-chrome", "epiphany", "konqueror"})
         if (onPath(QString::fromLatin1(program)))
             return true;
     return false;

@@ -4,6 +4,7 @@
 
 #include "app/configfile.h"
 #include "controls/fixedcheckbox.h"
+#include "planner/aboutbox.h"
 #include "planner/cells.h"
 #include "planner/employeeorder.h"
 #include "planner/ffind.h"
@@ -220,6 +221,27 @@ protected:
     std::vector<std::string> staff;
     std::string smith, jones;
 };
+
+// Help > About names the SQLite file only: nothing else of the connection
+// string, which may carry a password.
+TEST(AboutBox, NamesTheSqliteFileAndNothingElseOfTheConnection) {
+    struct Case {
+        const char* connection;
+        std::string file;
+    };
+    const std::string here = QDir::currentPath().toStdString();
+    const Case cases[] = {
+        {"Driver=SQLite3;Database=/data/Velkora.db;Timeout=1500", "/data/Velkora.db"},
+        {"driver={SQLite3};database=Velkora.db", here + "/Velkora.db"},
+        {"Driver={PostgreSQL Unicode};Servername=db;Database=velkora;Password=secret", ""},
+        {"Database=/data/Velkora.db", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sqliteDatabaseFile(c.connection), c.file) << c.connection;
+    EXPECT_THAT(aboutText("/data/Velkora.db"),
+                testing::HasSubstr("\nDatabase: /data/Velkora.db\n"));
+}
 
 TEST(PlannerVersion, ComesFromTheProjectVersion) {
     EXPECT_EQ(versionText(), "Velkora v4.05");
@@ -768,7 +790,15 @@ TEST_P(PlannerWindowTest, HelpDebugAndAboutAnswerFromTheHelpMenu) {
     ASSERT_EQ(dialogs.texts.size(), 1u);
     EXPECT_THAT(dialogs.texts[0], testing::StartsWith("Velkora v4.05\n\nA planner for"));
     EXPECT_THAT(dialogs.texts[0], testing::HasSubstr("\nLicence: "));
-    EXPECT_THAT(dialogs.texts[0], testing::HasSubstr(": " + ProgramFiles::dataFolder() + "\n"));
+    EXPECT_THAT(dialogs.texts[0],
+                testing::HasSubstr("\nData folder: " + ProgramFiles::dataFolder() + "\n"));
+    if (GetParam() == Engine::SQLite) {
+        EXPECT_THAT(dialogs.texts[0], testing::HasSubstr("\nDatabase: /"));
+    } else {
+        EXPECT_THAT(dialogs.texts[0],
+                    testing::HasSubstr("\nDatabase: on the server of the connection setting\n"));
+        EXPECT_THAT(dialogs.texts[0], testing::Not(testing::HasSubstr("assword")));
+    }
     EXPECT_THAT(dialogs.texts[0], testing::EndsWith(": " + ProgramFiles::homeFolder()));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     for (int size : {16, 32, 48, 256})

@@ -249,7 +249,7 @@ void LooksTest::photograph(TFmain1& w) {
     photographDialog(print, QStringLiteral("print"));
 
     QMessageBox about(QMessageBox::Information, QStringLiteral("Confirm..."),
-                      QString::fromStdString(aboutText()), QMessageBox::Ok, &w);
+                      QString::fromStdString(aboutText(w.databaseFile)), QMessageBox::Ok, &w);
     about.show();
     QApplication::processEvents();
     keep(about.grab(), QStringLiteral("about"));
