@@ -10,12 +10,13 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libgl-dev
     unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
-    libsqlite3-dev sqlite3 libcurl4-openssl-dev
+    libsqlite3-dev sqlite3 libcurl4-openssl-dev libical-dev
     fonts-dejavu-core xdg-utils
     libreoffice-writer libreoffice-dev
 )
 # Testing, benchmarks and the package.
 test_packages=(
+    python3-icalendar
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     postgresql clang-format
     poppler-utils xvfb xauth x11-utils xdotool

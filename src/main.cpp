@@ -3,6 +3,7 @@
 // once; the message loop runs until the main window closes.
 
 #include "app/application.h"
+#include "app/backupcommands.h"
 #include "app/fbase.h"
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
@@ -11,6 +12,7 @@
 #include "planner/fmain.h"
 #include "planner/fprint.h"
 #include "planner/frange.h"
+#include "planner/icscommand.h"
 #include "platform/endsignals.h"
 #include "platform/exceptions.h"
 #include "settings/fcodes.h"
@@ -22,6 +24,7 @@
 #include "worklists/fschedule.h"
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -37,9 +40,15 @@ template <class Window> StartupWindow startupWindow(const char* name, Window*& i
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The backup commands run without a window and end the program.
+    if (const std::optional<int> exitCode = BackupCommands::run(argc, argv))
+        return *exitCode;
     // A write to an office that has gone must be an error the program reports,
     // not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // The plan as iCalendar, without a window.
+    if (IcsCommand::requested(argc, argv))
+        return IcsCommand::run(argc, argv);
     VelkoraApplication app(argc, argv);
     // The end of the session ends the program as a terminate answer does:
     // the windows go, an open change is rolled back.
@@ -78,5 +87,10 @@ int main(int argc, char* argv[]) {
          }},
     };
 
-    return runStartup(planner, windows, [] { runMainWindow(*Fmain1); });
+    // Today's copy of the embedded database, once the planner has opened it.
+    DailyBackup dailyBackup(connection);
+    return runStartup(planner, windows, [&] {
+        dailyBackup.start(Fmain1);
+        runMainWindow(*Fmain1);
+    });
 }

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -260,7 +261,10 @@ void TDocumentsPage::docsNew1Click() {
     if (person.empty())
         return;
     OpenDialog->setDirectory(qs(config.templatesPath));
+    // Each New starts with an empty file name, not the one picked last.
     OpenDialog->selectFile(QString());
+    if (auto* name = OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->clear();
     if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
         return;
     const std::string picked = OpenDialog->selectedFiles().front().toStdString();

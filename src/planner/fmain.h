@@ -12,6 +12,7 @@
 #include "planner/plancommands.h"
 #include "planner/planedit.h"
 #include "planner/plannerlinkimpl.h"
+#include "planner/planundo.h"
 #include "platform/programtitle.h"
 
 #include <QFont>
@@ -91,6 +92,9 @@ public:
     void editDeselectAll1Click();
     void editDeselectChanged1Click();
     void entriesSelect1Click();
+    // Undo and redo of the changes made on the plan (planner/planundo).
+    void editUndo1Click();
+    void editRedo1Click();
     void entriesFirst1Click();
     void entriesPrev1Click();
     void entriesNext1Click();
@@ -108,6 +112,8 @@ public:
     void scheduleItemClick(int index);
     void options1Click();
     void codes1Click();
+    // File > Export > "Plan as iCalendar..." (plannerexport.cpp).
+    void exportCalendar1Click();
     // The pending-documents window (plannerworklists.cpp): opened from
     // "&Pending...", which is enabled once the window exists with a list to
     // show. Returns the window's modal result.
@@ -187,8 +193,11 @@ public:
     QAction* currentEntries1 = nullptr;
     QAction* codes1 = nullptr;
     QAction* options1 = nullptr;
+    QAction* exportCalendar1 = nullptr;
     QAction* schedule1 = nullptr;
     QAction* editCancel1 = nullptr;
+    QAction* editUndo1 = nullptr;
+    QAction* editRedo1 = nullptr;
     QAction* entriesNew1 = nullptr;
     QAction* entriesBlock1 = nullptr;
     QAction* entriesSelect1 = nullptr;
@@ -274,6 +283,8 @@ private:
     void writeTimeLabels();
     void placeTimeLabels();
     void showCount();
+    // The Undo and Redo items name the steps they would take.
+    void showHistory();
     void cancelDrag();
     void stepDays(int shownDays);
     void moveDate(TDateTime date);
@@ -299,6 +310,7 @@ private:
     std::unique_ptr<EditHost> Host;
     std::unique_ptr<PlanEdit> Edit;
     std::unique_ptr<PlanCommands> Commands;
+    std::unique_ptr<PlanUndo> Undo;
     // How the archive and the lists reach this window.
     std::unique_ptr<PlannerLinkImpl> Link;
     // Grid events under way: a rollback then leaves the gesture to the grid

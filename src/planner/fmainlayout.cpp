@@ -160,6 +160,8 @@ void TFmain1::buildMenus() {
     archive1 = item(file, "&Archive", {}, true);
     codes1 = item(file, "&Codes...", {}, true);
     options1 = item(file, "&Settings...", {}, true);
+    QMenu* exports = file->addMenu(QStringLiteral("&Export"));
+    exportCalendar1 = item(exports, "Plan as iCalendar...", {}, true);
     // A way out besides the window's close box, with the same refusal.
     file->addSeparator();
     quit1 = item(file, "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), true);
@@ -170,6 +172,12 @@ void TFmain1::buildMenus() {
     currentEntries1 = item(current, "&Entries...", QKeySequence(Qt::CTRL | Qt::Key_E));
 
     QMenu* edit = MainMenu->addMenu(QStringLiteral("&Edit"));
+    // Undo and redo of the plan's changes; captions follow the history.
+    editUndo1 = item(edit, "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    editRedo1 = item(edit, "&Redo");
+    editRedo1->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addSeparator();
     entriesNew1 = item(edit, "&New", {}, true);
     entriesNew1->setVisible(false); // the scheduling wizard's
     entriesBlock1 = item(edit, "&Block", QKeySequence(Qt::CTRL | Qt::Key_B), true);
@@ -290,6 +298,8 @@ void TFmain1::connectHandlers() {
     on(popupSelectEntry1, &TFmain1::popupSelectEntry1Click);
     on(schedule1, &TFmain1::schedule1Click);
     on(entriesSelect1, &TFmain1::entriesSelect1Click);
+    on(editUndo1, &TFmain1::editUndo1Click);
+    on(editRedo1, &TFmain1::editRedo1Click);
     for (QAction* action : {editDelete1, popupDelete1})
         on(action, &TFmain1::editDelete1Click);
     for (QAction* action : {editSplit1, popupSplit1})
@@ -323,6 +333,7 @@ void TFmain1::connectHandlers() {
     on(archive1, &TFmain1::archive1Click);
     on(options1, &TFmain1::options1Click);
     on(codes1, &TFmain1::codes1Click);
+    on(exportCalendar1, &TFmain1::exportCalendar1Click);
     connectWorkLists();
     on(index1, &TFmain1::index1Click);
     on(debug1, &TFmain1::debugClick);

@@ -184,6 +184,15 @@ TEST_P(DocumentsPageTest, AddingATemplateTwiceGivesTwoNumberedCopiesInTheMonthFo
         EXPECT_EQ(page().cell("DOC_SIZE"), std::to_string(templateSize));
         EXPECT_EQ(page().cell("AVAILABLE"), "1");
         EXPECT_TRUE(page().ProgressBar1->isHidden());
+        // The next New starts with an empty file name; Cancel adds nothing.
+        QTimer::singleShot(0, [&] {
+            auto* name = page().OpenDialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text().toStdString(), "");
+            page().OpenDialog->reject();
+        });
+        page().docsNew1->trigger();
+        EXPECT_EQ(docGrid().RowCount(), 3);
     });
     EXPECT_NE(result, mrAbort);
     // Committed at once: the other workstation sees both.
