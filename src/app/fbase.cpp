@@ -231,7 +231,8 @@ void TFbase1::setDesignedSize(const QSize& size) {
 }
 
 void TFbase1::fitToScreen() {
-    if (isMaximized() || isFullScreen())
+    // The planner opens maximised and its size is the user's thereafter.
+    if (isMaximized() || isFullScreen() || inherits("TFmain1"))
         return;
     if (QScreen* shown = screen())
         fitInto(shown->availableGeometry());

@@ -216,7 +216,8 @@ protected:
 
 public:
     // Keeps the window whole on its screen's available area, smaller and
-    // moved where needed; a maximised window is the screen's already.
+    // moved where needed; a maximised window (the planner opens so) is the
+    // screen's already.
     void fitToScreen();
     void fitInto(const QRect& available);
 
