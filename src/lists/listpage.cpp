@@ -1,5 +1,7 @@
 #include "lists/listpage.h"
 
+#include "platform/textcolour.h"
+
 #include "app/fbase.h"
 #include "controls/tabsheet.h"
 #include "data/odbc.h"
@@ -301,9 +303,11 @@ CellLook TListPage::cellLook(int col, int row, TGridDrawState state) const {
     look.row = row;
     look.state = state;
     const QPalette& colours = Rows->palette();
+    // The label row follows the desktop's palette: its text is chosen to
+    // read on it.
     if (look.fixed()) {
         look.background = colours.color(QPalette::Button);
-        look.textColor = Qt::black;
+        look.textColor = TextColour::on(look.background);
     } else if (look.selected()) {
         look.background = colours.color(QPalette::Highlight);
         look.textColor = Qt::white;
