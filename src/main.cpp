@@ -15,6 +15,8 @@
 #include "planner/icscommand.h"
 #include "platform/endsignals.h"
 #include "platform/exceptions.h"
+#include "platform/filemodes.h"
+#include "platform/programfiles.h"
 #include "settings/fcodes.h"
 #include "settings/foptions.h"
 #include "worklists/fcomplete.h"
@@ -24,7 +26,9 @@
 #include "worklists/fschedule.h"
 
 #include <csignal>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -40,6 +44,11 @@ template <class Window> StartupWindow startupWindow(const char* name, Window*& i
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything is written or reads the arguments: files for their
+    // owner only, and no password left in the process list.
+    FileModes::usePrivateModes();
+    const std::optional<std::string> connectOption =
+        ConnectionSetting::takeConnectionOption(argc, argv);
     // The backup commands run without a window and end the program.
     if (const std::optional<int> exitCode = BackupCommands::run(argc, argv))
         return *exitCode;
@@ -54,7 +63,11 @@ int main(int argc, char* argv[]) {
     // the windows go, an open change is rolled back.
     const EndSignals endSignals([](int) { Exceptions::terminateApplication(); });
     TFbase1::startDocumentServices();
-    const std::string connection = ConnectionSetting::connectionString(argc, argv);
+    const std::string connection = ConnectionSetting::connectionString(connectOption);
+    // A practice that shares its data folder with a group shares what is made there.
+    FileModes::useModesFor(
+        {ProgramFiles::dataFolder(),
+         std::filesystem::path(BackupCommands::databaseFile(connection)).parent_path().string()});
 
     const StartupWindow planner{"Fmain1", [&] { return std::make_unique<TFmain1>(connection); }};
     // The other windows, created once in this order and hidden when closed:

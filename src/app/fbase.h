@@ -209,7 +209,20 @@ protected:
     // A dialog with a single fixed border, system-menu and minimise icons,
     // in the button-face colour.
     void setFixedDialogLook();
+    // The window's designed size, its size by default: the user may resize it,
+    // and it shrinks to fit a smaller screen when shown (fitToScreen).
+    void setDesignedSize(const QSize& size);
+    // Menu bar captions in the text colour that reads on the window's colour.
+    void readableMenuBars();
 
+public:
+    // Keeps the window whole on its screen's available area, smaller and
+    // moved where needed; a maximised window (the planner opens so) is the
+    // screen's already.
+    void fitToScreen();
+    void fitInto(const QRect& available);
+
+protected:
     bool changed = false;
 
 private:

@@ -15,7 +15,6 @@
 #include <optional>
 
 class QAction;
-class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
@@ -45,7 +44,6 @@ public:
     // ---- components
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* CopyCancel = nullptr; // beside the bar while a copy runs
-    QFileDialog* OpenDialog = nullptr;
     QMenuBar* DocumentMenu = nullptr;
     QAction* docsNew1 = nullptr;
     QAction* docsDelete1 = nullptr;

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class ControlChoice;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -85,4 +86,5 @@ private:
     void completePostcode();
 
     bool searchAttached_ = true;
+    ControlChoice* deleteChoice_ = nullptr;
 };

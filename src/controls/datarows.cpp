@@ -1,5 +1,7 @@
 #include "controls/datarows.h"
 
+#include "platform/textcolour.h"
+
 #include "platform/exceptions.h"
 #include "platform/printing.h"
 #include "platform/wraptext.h"
@@ -371,7 +373,19 @@ EditMask EditMask::fromEditMask(const QString& editMask) {
         }
     }
     result.inputMask = qt + QLatin1Char(';') + blank;
+    result.blank = blank;
     return result;
+}
+
+int EditMask::textEnd(const QString& displayText) const {
+    if (inputMask.isEmpty())
+        return static_cast<int>(displayText.size());
+    for (qsizetype i = displayText.size(); i > 0; --i) {
+        const bool literal = i - 1 < literals.size() && !literals[i - 1].isNull();
+        if (!literal && displayText[i - 1] != blank)
+            return static_cast<int>(i);
+    }
+    return 0;
 }
 
 QString EditMask::stored(const QString& text) const {
@@ -575,6 +589,7 @@ void TDataRows::DefaultDrawCell(QPainter& canvas, int col, int row, const QRect&
     QColor text = Qt::black;
     if (state & gdFixed) {
         background = palette().color(QPalette::Button);
+        text = TextColour::on(background); // the label row follows the palette
     } else if (state & gdSelected) {
         background = palette().color(QPalette::Highlight);
         text = palette().color(QPalette::HighlightedText);
@@ -659,7 +674,9 @@ void TDataRows::showEditor() {
     editor_->show();
     editor_->raise();
     editor_->setFocus(Qt::OtherFocusReason);
-    editor_->end(false);
+    // The caret at the end of the text: with a mask, after what was typed
+    // (an empty cell starts at its first position), not behind the mask.
+    editor_->setCursorPosition(editorMask_.textEnd(editor_->displayText()));
     showCaret();
 }
 
@@ -676,8 +693,9 @@ void TDataRows::hideEditor() {
 void TDataRows::showCaret() {
     if (!editingOption() || !editor_->isVisible())
         return;
-    if (editor_->cursorPosition() > editor_->text().size())
-        editor_->end(false);
+    const int end = editorMask_.textEnd(editor_->displayText());
+    if (editor_->cursorPosition() > end)
+        editor_->setCursorPosition(end);
     editor_->setGeometry(editorRect());
 }
 

@@ -312,17 +312,26 @@ const Dialect& Query::dialect() const {
 
 void Query::check(SQLRETURN rc) {
     lastResult_ = rc;
-    Odbc::checkResult(rc, SQL_HANDLE_STMT, statement_);
+    if (owner_)
+        owner_->check(rc, SQL_HANDLE_STMT, statement_);
+    else
+        Odbc::checkResult(rc, SQL_HANDLE_STMT, statement_);
 }
 
 int Query::prepSQL(const std::string& sql, unsigned rowArraySize) {
+    // The next statement after a lost connection connects again.
+    if (owner_ && owner_->lost())
+        owner_->restore();
     if (connection_ == SQL_NULL_HDBC)
         throw DBException("prepSQL - No connection");
     if (statement_ == SQL_NULL_HSTMT) {
         SQLHSTMT h = SQL_NULL_HSTMT;
         const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, connection_, &h);
         lastResult_ = rc;
-        Odbc::checkResult(rc, SQL_HANDLE_DBC, connection_);
+        if (owner_)
+            owner_->check(rc, SQL_HANDLE_DBC, connection_);
+        else
+            Odbc::checkResult(rc, SQL_HANDLE_DBC, connection_);
         statement_ = h;
     }
     closeSQL();
@@ -436,10 +445,21 @@ bool Query::doExecSQL() {
 }
 
 int Query::execSQL(const std::string& sql, unsigned rowArraySize) {
-    const int count = prepSQL(sql, rowArraySize);
-    if (doExecSQL())
-        throw DBException("execSQL - No query parameters allowed");
-    return count;
+    const auto run = [&] {
+        const int count = prepSQL(sql, rowArraySize);
+        if (doExecSQL())
+            throw DBException("execSQL - No query parameters allowed");
+        return count;
+    };
+    try {
+        return run();
+    } catch (const ConnectionLost&) {
+        // A connection found lost with nothing open on it loses nothing: the
+        // statement runs again once connected again.
+        if (!owner_ || !owner_->lost() || owner_->inChange())
+            throw;
+    }
+    return run();
 }
 
 SQLRETURN Query::fetch() {

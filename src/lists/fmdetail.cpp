@@ -100,8 +100,8 @@ TFmdetail1::TFmdetail1(QWidget* owner) : TFbase1(owner) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(4, 8, 4, 4);
     layout_->addWidget(RowControl);
-    // A single fixed border: the window keeps its size.
-    setFixedSize(800, 577);
+    // Its designed size by default; smaller on a small screen.
+    setDesignedSize(QSize(800, 577));
 
     wheel_ = new WheelPreview(*this);
     qApp->installEventFilter(wheel_);
@@ -263,6 +263,9 @@ void TFmdetail1::Refresh() {
 void TFmdetail1::CancelButtonClick() {
     if (!CancelButton->isEnabled())
         return;
+    // A row being edited is stored first: discarding it is asked like any
+    // other change, and nothing cancelled is stored as the window closes.
+    storeEditedRow();
     if (!isChanged()) {
         setModalResult(mrIgnore);
         return;

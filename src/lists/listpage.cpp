@@ -1,5 +1,7 @@
 #include "lists/listpage.h"
 
+#include "platform/textcolour.h"
+
 #include "app/fbase.h"
 #include "controls/tabsheet.h"
 #include "data/odbc.h"
@@ -80,17 +82,26 @@ void TListPage::bindEvents() {
         if (sql.empty())
             return;
         if (compare) {
-            window_.conflictRule([&] {
-                if (lockOnCompare()) {
-                    if (Odbc* connection = listQuery.connection()) {
-                        const bool open = connection->inChange();
-                        connection->beginChange();
-                        readOpenedChange_ = !open;
+            try {
+                window_.conflictRule([&] {
+                    if (lockOnCompare() && !lookOnly_) {
+                        if (Odbc* connection = listQuery.connection()) {
+                            const bool open = connection->inChange();
+                            connection->beginChange();
+                            readOpenedChange_ = !open;
+                            commandBeganChange_ = commandBeganChange_ || readOpenedChange_;
+                        }
+                        sql += dialect().forUpdate();
                     }
-                    sql += dialect().forUpdate();
-                }
-                listQuery.execSQL(sql, 25);
-            });
+                    listQuery.execSQL(sql, 25);
+                });
+            } catch (const UserException&) {
+                // Refused (84): the change the read began holds nothing.
+                if (std::exchange(readOpenedChange_, false))
+                    if (Odbc* connection = listQuery.connection())
+                        connection->rollback();
+                throw;
+            }
         } else {
             listQuery.execSQL(sql, 25);
         }
@@ -212,6 +223,41 @@ void TListPage::contextPopup(QPoint mousePos, bool& handled) {
 
 void TListPage::exitGrid() {}
 
+// ---------------------------------------------------------------- commands
+
+void TListPage::endsOnRefusal(const std::function<void()>& command) {
+    const bool outermost = commandDepth_++ == 0;
+    if (outermost)
+        commandBeganChange_ = false;
+    try {
+        command();
+    } catch (const UserException&) {
+        --commandDepth_;
+        // A command that recorded a change of its own (the changed flag)
+        // keeps it for OK or Cancel to decide.
+        Odbc* connection = listQuery.connection();
+        if (outermost && std::exchange(commandBeganChange_, false) && !window_.isChanged() &&
+            connection && connection->connected() && connection->inChange())
+            connection->rollback();
+        throw;
+    } catch (...) {
+        --commandDepth_;
+        throw;
+    }
+    --commandDepth_;
+}
+
+void TListPage::lookAtRow() {
+    lookOnly_ = true;
+    try {
+        Rows->readRow(true);
+    } catch (...) {
+        lookOnly_ = false;
+        throw;
+    }
+    lookOnly_ = false;
+}
+
 // ---------------------------------------------------------------- rows and cells
 
 int TListPage::dataRow(int row) const {
@@ -261,9 +307,11 @@ CellLook TListPage::cellLook(int col, int row, TGridDrawState state) const {
     look.row = row;
     look.state = state;
     const QPalette& colours = Rows->palette();
+    // The label row follows the desktop's palette: its text is chosen to
+    // read on it.
     if (look.fixed()) {
         look.background = colours.color(QPalette::Button);
-        look.textColor = Qt::black;
+        look.textColor = TextColour::on(look.background);
     } else if (look.selected()) {
         look.background = colours.color(QPalette::Highlight);
         look.textColor = Qt::white;

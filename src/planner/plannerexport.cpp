@@ -7,6 +7,7 @@
 #include "planner/fmain.h"
 #include "planner/icsexport.h"
 #include "planner/plancells.h"
+#include "platform/filedialogs.h"
 #include "platform/messages.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@ namespace {
 std::string askCalendarFile(QWidget* owner) {
     QFileDialog dialog(owner, QStringLiteral("Export plan as iCalendar"));
     dialog.setObjectName(QStringLiteral("ExportFileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogs::makeSafe(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("iCalendar (*.ics)"));

@@ -7,6 +7,7 @@
 #include "plannertest.h"
 #include "records/codes.h"
 #include "support/dialoganswerer.h"
+#include "support/foreignlock.h"
 
 #include <gmock/gmock.h>
 
@@ -16,7 +17,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+
+#include <fstream>
 
 using testing::HasSubstr;
 
@@ -90,6 +94,43 @@ TEST_P(PlannerExportTest, TheMenuItemWritesTheFileForTheDialogsChoices) {
     EXPECT_EQ(events, (std::multiset<std::tuple<std::string, std::string, std::string>>{
                           {"Smith - appointment", "20240122T080000Z", "anna"},
                           {"Block", "20240123T130000Z", "anna"}}));
+}
+
+TEST_P(PlannerExportTest, TheSaveDialogOnTheDatabaseFolderLeavesItsLocksAndFilesAlone) {
+    if (!db().dialect().isSQLite())
+        GTEST_SKIP() << "the embedded database only";
+    const Schedule week = addSchedule("week", 0, 5, 8, 18, 24);
+    insertEmployee(writer, week.SCHEDULE_ID, addPerson("anna"));
+    db().commit();
+    startPlanner();
+    const std::string database = folder() + "/velkora.db";
+    bool checked = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<TFexport1*>(modal)) {
+            dialog->OkButton->click();
+        } else if (auto* save = qobject_cast<QFileDialog*>(modal); save && !checked) {
+            checked = true;
+            answer.stop();
+            // This process holds the write lock while the dialog shows the
+            // database's folder and files there change.
+            db().beginChange();
+            writer.execSQL("update personal set CITY='held' where 1=0");
+            save->setDirectory(QString::fromStdString(folder()));
+            for (int i = 0; i < 3; ++i) {
+                std::ofstream(folder() + "/note" + std::to_string(i) + ".txt") << i;
+                QTest::qWait(400);
+            }
+            EXPECT_FALSE(ForeignLock::otherProcessGetsWriteLock(database));
+            EXPECT_TRUE(ForeignLock::walFilesThere(database));
+            db().rollback();
+            save->reject();
+        }
+    });
+    answer.start(10);
+    window->exportCalendar1->trigger();
+    EXPECT_TRUE(checked);
 }
 
 VELKORA_INSTANTIATE_ENGINES(PlannerExportTest);
