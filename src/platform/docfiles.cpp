@@ -334,19 +334,8 @@ bool renameNoReplace(const ContainedPath& from, const ContainedPath& to) {
 
 std::string normalDocPath(const std::string& path) {
     std::string out;
-    std::string part;
-    auto flush = [&] {
-        if (!part.empty() && part != ".")
-            out += (out.empty() ? "" : "/") + part;
-        part.clear();
-    };
-    for (char c : path) {
-        if (c == '/' || c == '\\')
-            flush();
-        else
-            part += c;
-    }
-    flush();
+    for (const std::string& part : ContainedPath::parts(path))
+        out += (out.empty() ? "" : "/") + part;
     return out;
 }
 

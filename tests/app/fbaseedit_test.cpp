@@ -154,6 +154,14 @@ TEST_F(OfficeEditTest, WhatTheStartMacroWroteIsInTheFileTheUserSaves) {
     EXPECT_TRUE(editingOffices().empty());
 }
 
+// Whether the file is there within the limit.
+bool fileAppears(const std::string& path, std::chrono::seconds limit = 90s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    return fs::exists(path);
+}
+
 // The office's settings file of a profile with the macro security lowered
 // to "low" (every macro runs without a question), as a user would set it.
 void lowerMacroSecurity(const std::string& profileFolder) {
@@ -211,10 +219,7 @@ TEST_F(OfficeEditTest, TheDocumentsOwnMacroNeverRunsEvenWithTheSecurityLowered) 
     office.setChildProcessModifier([] { ::setsid(); });
     office.start();
     ASSERT_TRUE(office.waitForStarted());
-    const auto deadline = std::chrono::steady_clock::now() + 90s;
-    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(fs::exists(marker)) << "the control office did not run the document's macro";
+    EXPECT_TRUE(fileAppears(marker)) << "the control office did not run the document's macro";
     for (const auto& entry : fs::directory_iterator("/proc"))
         for (const std::string& argument : OfficeUsers::commandLine(entry.path()))
             if (argument == "-env:UserInstallation=" + fileUrl(control))
@@ -309,10 +314,7 @@ TEST_F(OfficeEditTest, TheViewerRunsNoDocumentMacroInItsProfileEvenWithTheSecuri
     office.setChildProcessModifier([] { ::setsid(); });
     office.start();
     ASSERT_TRUE(office.waitForStarted());
-    const auto deadline = std::chrono::steady_clock::now() + 90s;
-    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(fs::exists(marker)) << "the control viewer did not run the document's macro";
+    EXPECT_TRUE(fileAppears(marker)) << "the control viewer did not run the document's macro";
     endOffices(fileUrl(control));
     office.waitForFinished();
 }
