@@ -108,7 +108,7 @@ std::vector<std::string> editCommandFor(const std::string& path, const std::stri
         // The document opens all the same, only without the program's macros.
         trace("edit profile not prepared: " + e.message());
     }
-    return Shell::editCommand(*program, path, WordProcessor::profileArguments(profile),
+    return Shell::editCommand(*program, path, WordProcessor::profileArguments(profile, true),
                               WordProcessor::startMacroUrl(macro));
 }
 

@@ -154,6 +154,41 @@ TEST_F(OfficeEditTest, WhatTheStartMacroWroteIsInTheFileTheUserSaves) {
     EXPECT_TRUE(editingOffices().empty());
 }
 
+TEST_F(OfficeEditTest, ClosingTheUnchangedDocumentsWindowEndsTheEditWithoutAQuestion) {
+    if (!OfficeUsers::keysToolAvailable())
+        GTEST_SKIP() << "xdotool is not installed: no keys to play into the office window";
+    const std::string before = readFile(file);
+    const std::string profiles = EditEnvironment::profiles();
+    std::int64_t size = -1;
+    bool changed = true;
+    bool ended = false;
+    QString leftOpen;
+    std::chrono::steady_clock::time_point closed;
+    {
+        OfficeUser user(file, profiles, [&] {
+            ended = OfficeUsers::closeWithKeys(file, profiles);
+            closed = std::chrono::steady_clock::now();
+            if (!ended)
+                leftOpen = OfficeUsers::keysTool(
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QStringLiteral(""), QStringLiteral("getwindowname"),
+                     QStringLiteral("%@")});
+        });
+        changed = edit(size);
+        EXPECT_TRUE(user.sawStartMacro);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
+    std::printf("[ timing ] the edit ended %.1f s after the office did\n", seconds);
+    EXPECT_TRUE(ended) << "the office stayed after its document's window closed, showing: "
+                       << leftOpen.toStdString();
+    EXPECT_FALSE(changed) << "an unchanged document counts as modified";
+    EXPECT_EQ(size, -1);
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_FALSE(fs::exists(folder.path().toStdString() + "/.~lock.letter.odt#"));
+    EXPECT_TRUE(editingOffices().empty());
+}
+
 // Whether the file is there within the limit.
 bool fileAppears(const std::string& path, std::chrono::seconds limit = 90s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -64,17 +64,15 @@ inline QString keysTool(const QStringList& arguments) {
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
 }
 
-// Plays the user who presses Ctrl+S in the office window of file: the
-// office itself saves the document with everything done to it while open.
-// True once the file on disk changed and the office finished writing it.
-inline bool saveWithKeys(const std::string& file) {
+// Plays the user who presses keys in the office window of file, once it
+// shows and the start macro had the moment a user would take. False when
+// no such window showed within a minute.
+inline bool pressInWindow(const std::string& file, const QString& keys) {
     using namespace std::chrono_literals;
-    namespace fs = std::filesystem;
-    const fs::file_time_type before = fs::last_write_time(file);
-    const QString title =
-        QRegularExpression::escape(QString::fromStdString(fs::path(file).filename().string()));
+    const QString title = QRegularExpression::escape(
+        QString::fromStdString(std::filesystem::path(file).filename().string()));
     QString window;
-    auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (window.isEmpty() && std::chrono::steady_clock::now() < deadline) {
         const QStringList found =
             keysTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -87,13 +85,23 @@ inline bool saveWithKeys(const std::string& file) {
     }
     if (window.isEmpty())
         return false;
-    // The start macro runs once the document is shown; give it the moment
-    // a user would take before saving.
     std::this_thread::sleep_for(2s);
     keysTool({QStringLiteral("windowfocus"), window});
     std::this_thread::sleep_for(300ms);
-    keysTool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+s")});
-    deadline = std::chrono::steady_clock::now() + 30s;
+    keysTool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    return true;
+}
+
+// Plays the user who presses Ctrl+S in the office window of file: the
+// office itself saves the document with everything done to it while open.
+// True once the file on disk changed and the office finished writing it.
+inline bool saveWithKeys(const std::string& file) {
+    using namespace std::chrono_literals;
+    namespace fs = std::filesystem;
+    const fs::file_time_type before = fs::last_write_time(file);
+    if (!pressInWindow(file, QStringLiteral("ctrl+s")))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     std::error_code ec;
     while (fs::last_write_time(file, ec) == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
@@ -105,6 +113,20 @@ inline bool saveWithKeys(const std::string& file) {
         std::this_thread::sleep_for(500ms);
     }
     return true;
+}
+
+// Plays the user who closes the document's window of file with Ctrl+W,
+// having changed nothing. True once every office of the profiles folder
+// ended by itself, within the limit; what still runs then is left to the
+// OfficeUser, who ends it.
+inline bool closeWithKeys(const std::string& file, const std::string& profiles,
+                          std::chrono::seconds limit = std::chrono::seconds(60)) {
+    if (!pressInWindow(file, QStringLiteral("ctrl+w")))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!editingOffices(profiles).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return editingOffices(profiles).empty();
 }
 
 } // namespace OfficeUsers

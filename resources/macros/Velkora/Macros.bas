@@ -78,7 +78,9 @@ Private Function RecordCall(sName As String, args As Variant) As Boolean
     Dim sArgs As String
     Dim sStamp As String
     Dim i As Integer
+    Dim bWasModified As Boolean
     oDoc = ThisComponent
+    bWasModified = oDoc.isModified()
     For i = LBound(args) To UBound(args)
         If IsMissing(args(i)) Then Exit For
         If i > LBound(args) Then sArgs = sArgs & ", "
@@ -87,6 +89,10 @@ Private Function RecordCall(sName As String, args As Variant) As Boolean
     sStamp = Format(Now(), "yyyy-mm-dd hh:mm:ss")
     WriteLine(oDoc, "[[" & sName & "]]", sName & " " & sStamp & ": " & sArgs)
     WriteProperty(oDoc, sName, sStamp & ": " & sArgs)
+    REM The mark alone is no change of the user's: closing a document the
+    REM user left as it was asks nothing and leaves its file untouched; the
+    REM mark is saved with the user's first change.
+    If Not bWasModified Then oDoc.setModified(False)
     If oDoc.isReadonly() Then WritePdfCopy(oDoc, sName)
     RecordCall = True
     Exit Function

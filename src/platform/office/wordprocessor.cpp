@@ -164,9 +164,23 @@ const char* const pinnedSettings =
 </oor:component-data>
 )";
 
-// The office's own list of configuration layers with the pinned layer
+// An office that edits in a window of its own has no start centre: closing
+// its last document window ends it, so that the program's wait ends with
+// the document's window.
+const char* const noStartCentre =
+    R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:component-data xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" oor:name="Setup" oor:package="org.openoffice">
+ <node oor:name="Office">
+  <node oor:name="Factories">
+   <node oor:name="com.sun.star.frame.StartModule" oor:op="remove"/>
+  </node>
+ </node>
+</oor:component-data>
+)";
+
+// The office's own list of configuration layers with the given layers
 // before the profile's; "" when the office's list cannot be read.
-std::string configurationLayers(const std::string& layerUrl) {
+std::string configurationLayers(const std::string& layerUrls) {
     std::ifstream in(VELKORA_OFFICE_PROGRAM "/fundamentalrc");
     const std::string key = "CONFIGURATION_LAYERS=";
     for (std::string line; std::getline(in, line);) {
@@ -176,7 +190,7 @@ std::string configurationLayers(const std::string& layerUrl) {
         const auto user = layers.find(" user:");
         if (user == std::string::npos)
             return {};
-        return layers.insert(user, " xcsxcu:" + layerUrl);
+        return layers.insert(user, layerUrls);
     }
     return {};
 }
@@ -437,11 +451,18 @@ std::string WordProcessor::startMacroUrl(const std::string& name) {
     return std::string("macro:///") + libraryName + "." + moduleName + "." + name;
 }
 
-std::vector<std::string> WordProcessor::profileArguments(const OfficeProfile& profile) {
+std::vector<std::string> WordProcessor::profileArguments(const OfficeProfile& profile,
+                                                         bool endsWithItsDocument) {
     std::vector<std::string> arguments{installationArgument(profile)};
     const fs::path layer = fs::path(profile.folder()).parent_path() / "pinned";
     writeText(layer / "data" / "org" / "openoffice" / "Office" / "Common.xcu", pinnedSettings);
-    const std::string layers = configurationLayers(fileUrl(layer.string()));
+    std::string urls = " xcsxcu:" + fileUrl(layer.string());
+    if (endsWithItsDocument) {
+        const fs::path windowed = fs::path(profile.folder()).parent_path() / "windowed";
+        writeText(windowed / "data" / "org" / "openoffice" / "Setup.xcu", noStartCentre);
+        urls += " xcsxcu:" + fileUrl(windowed.string());
+    }
+    const std::string layers = configurationLayers(urls);
     if (!layers.empty())
         arguments.push_back("-env:CONFIGURATION_LAYERS=" + layers);
     return arguments;

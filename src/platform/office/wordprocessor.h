@@ -87,8 +87,10 @@ public:
 
     // The arguments every office of the program gets for profile: the
     // profile itself and the settings the program pins (document macros
-    // never run, whatever the profile says).
-    static std::vector<std::string> profileArguments(const OfficeProfile& profile);
+    // never run, whatever the profile says). An office that endsWithItsDocument
+    // shows no start centre: closing its last document window ends it.
+    static std::vector<std::string> profileArguments(const OfficeProfile& profile,
+                                                     bool endsWithItsDocument = false);
 
     // Makes profile ready for editing in a window of its own: the program's
     // macro library linked and the start-up tips switched off. Done through

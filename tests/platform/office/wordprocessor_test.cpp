@@ -297,9 +297,10 @@ TEST_F(WordProcessorTest, TheDocumentsOwnMacrosNeverRun) {
     ASSERT_TRUE(TestDocuments::writeDocumentWithOpenMacro(file, marker, {"[[HandleEnding]]"}));
     WordProcessor& office = SharedOffice::get();
 
-    // The document really carries a macro that runs on opening when allowed.
+    // The document really carries a macro that runs on opening when allowed
+    // (the wait is long only for a loaded machine: it passes at once).
     OfficeProbe(office.profile().pipeName()).openWithDocumentMacros(file);
-    ASSERT_TRUE(waitFor([&] { return fs::exists(marker); }, 5s))
+    ASSERT_TRUE(waitFor([&] { return fs::exists(marker); }, 30s))
         << "the test document's own macro did not run even when allowed";
     fs::remove(marker);
 
@@ -348,7 +349,7 @@ TEST_F(WordProcessorTest, DocumentMacrosStayOffWhateverTheProfileSays) {
         EXPECT_EQ(other->setMacroSecurityLevel(0), 0);
         other->openAsTheSettingsSay(file);
     }
-    EXPECT_TRUE(waitFor([&] { return fs::exists(marker); }, 10s))
+    EXPECT_TRUE(waitFor([&] { return fs::exists(marker); }, 30s))
         << "the control office did not run the document's macro";
     ::kill(-static_cast<pid_t>(plain.processId()), SIGKILL);
     plain.waitForFinished();
