@@ -109,6 +109,10 @@ private:
         SQLLEN bufferLength = 0;
         std::size_t offset = 0;
         bool expression = false; // SQLite: a computed column the driver reports as text
+        // SQLite: an integer or date-time column fetched as the text SQLite holds.
+        bool storedInteger = false;
+        bool storedReal = false;
+        bool storedDateTime = false;
     };
     bool isComputedSQLiteColumn(SQLUSMALLINT column);
     std::byte* valueArea(const Column& c);
