@@ -163,7 +163,9 @@ void PlanCells::readEntries(std::vector<std::unique_ptr<Cell>>& cells) {
     std::string who;
     for (const Person& person : employees) {
         RecordSql::requireId(person.PERSONAL_ID, "Invalid id, cannot read entries");
-        who += (who.empty() ? "" : ",") + person.PERSONAL_ID;
+        if (!who.empty())
+            who += ',';
+        who += person.PERSONAL_ID;
     }
     const Dialect& sql = CellQuery.dialect();
     CellQuery.execSQL(Cells::entrySelect() + " where entries.EMPLOYEE_ID in (" + who +
