@@ -6,7 +6,6 @@
 #include "data/connectionsetting.h"
 #include "data/schema.h"
 #include "planner/changewatcher.h"
-#include "planner/employeeorder.h"
 #include "planner/ffind.h"
 #include "planner/firstrun.h"
 #include "planner/fprint.h"
@@ -164,6 +163,8 @@ TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(
     Host = std::make_unique<EditHost>(*this);
     Edit = std::make_unique<PlanEdit>(*Host, *Cells, *RowGrid, entryQuery, cellQuery);
     Commands = std::make_unique<PlanCommands>(*Edit);
+    Undo = std::make_unique<PlanUndo>(*Edit);
+    Edit->history.onChange = [this] { showHistory(); };
     Link = std::make_unique<PlannerLinkImpl>(*this);
     connectHandlers();
 
@@ -247,6 +248,7 @@ void TFmain1::FormDestroy() {
             database = nullptr;
         Connection.reset();
     }
+    Undo.reset();
     Commands.reset();
     Edit.reset();
     Host.reset();
@@ -709,6 +711,24 @@ void TFmain1::entriesSelect1Click() {
     Commands->selectAppointment(locateAppId);
 }
 
+void TFmain1::editUndo1Click() {
+    if (!pressed)
+        Undo->undo();
+}
+
+void TFmain1::editRedo1Click() {
+    if (!pressed)
+        Undo->redo();
+}
+
+void TFmain1::showHistory() {
+    const PlanHistory& history = Edit->history;
+    editUndo1->setText(qs(history.undoCaption()));
+    editUndo1->setEnabled(history.canUndo());
+    editRedo1->setText(qs(history.redoCaption()));
+    editRedo1->setEnabled(history.canRedo());
+}
+
 void TFmain1::browseSelection(int direction) {
     Commands->browseSelection(direction);
 }
@@ -1062,16 +1082,7 @@ void TFmain1::EmplRowsMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
         return;
     const std::string source = employees[static_cast<std::size_t>(sourceRow)].PERSONAL_ID;
     const std::string target = employees[static_cast<std::size_t>(targetRow)].PERSONAL_ID;
-    const std::string schedule = currentSchedule.SCHEDULE_ID;
-    if (!schedule.empty()) {
-        rollbackRule([&] {
-            // Two workstations reordering one schedule take turns.
-            Connection->lockKey("schedule", schedule);
-            EmployeeOrder::moveEmployee(employeeQuery, schedule, source, target);
-            setChanged(true);
-        });
-    }
-    save1Click();
+    Edit->moveEmployee(employeeQuery, source, target);
     refreshGrid();
 }
 

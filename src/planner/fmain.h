@@ -12,6 +12,7 @@
 #include "planner/plancommands.h"
 #include "planner/planedit.h"
 #include "planner/plannerlinkimpl.h"
+#include "planner/planundo.h"
 #include "platform/programtitle.h"
 
 #include <QFont>
@@ -88,6 +89,9 @@ public:
     void editDeselectAll1Click();
     void editDeselectChanged1Click();
     void entriesSelect1Click();
+    // Undo and redo of the changes made on the plan (planner/planundo).
+    void editUndo1Click();
+    void editRedo1Click();
     void entriesFirst1Click();
     void entriesPrev1Click();
     void entriesNext1Click();
@@ -182,6 +186,8 @@ public:
     QAction* options1 = nullptr;
     QAction* schedule1 = nullptr;
     QAction* editCancel1 = nullptr;
+    QAction* editUndo1 = nullptr;
+    QAction* editRedo1 = nullptr;
     QAction* entriesNew1 = nullptr;
     QAction* entriesBlock1 = nullptr;
     QAction* entriesSelect1 = nullptr;
@@ -266,6 +272,8 @@ private:
     void writeTimeLabels();
     void placeTimeLabels();
     void showCount();
+    // The Undo and Redo items name the steps they would take.
+    void showHistory();
     void cancelDrag();
     void stepDays(int shownDays);
     void moveDate(TDateTime date);
@@ -291,6 +299,7 @@ private:
     std::unique_ptr<EditHost> Host;
     std::unique_ptr<PlanEdit> Edit;
     std::unique_ptr<PlanCommands> Commands;
+    std::unique_ptr<PlanUndo> Undo;
     // How the archive and the lists reach this window.
     std::unique_ptr<PlannerLinkImpl> Link;
     // Grid events under way: a rollback then leaves the gesture to the grid

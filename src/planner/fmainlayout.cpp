@@ -163,6 +163,12 @@ void TFmain1::buildMenus() {
     currentEntries1 = item(current, "&Entries...", QKeySequence(Qt::CTRL | Qt::Key_E));
 
     QMenu* edit = MainMenu->addMenu(QStringLiteral("&Edit"));
+    // Undo and redo of the plan's changes; captions follow the history.
+    editUndo1 = item(edit, "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    editRedo1 = item(edit, "&Redo");
+    editRedo1->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addSeparator();
     entriesNew1 = item(edit, "&New", {}, true);
     entriesNew1->setVisible(false); // the scheduling wizard's
     entriesBlock1 = item(edit, "&Block", QKeySequence(Qt::CTRL | Qt::Key_B), true);
@@ -283,6 +289,8 @@ void TFmain1::connectHandlers() {
     on(popupSelectEntry1, &TFmain1::popupSelectEntry1Click);
     on(schedule1, &TFmain1::schedule1Click);
     on(entriesSelect1, &TFmain1::entriesSelect1Click);
+    on(editUndo1, &TFmain1::editUndo1Click);
+    on(editRedo1, &TFmain1::editRedo1Click);
     for (QAction* action : {editDelete1, popupDelete1})
         on(action, &TFmain1::editDelete1Click);
     for (QAction* action : {editSplit1, popupSplit1})

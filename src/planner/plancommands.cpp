@@ -117,13 +117,17 @@ void PlanCommands::editDelete() {
     // 4.
     Cells.validateSelection([this] { Edit.prepareRefusal(); });
     // 5. The deleted cells stay selected as empty ranges.
+    Edit.history.begin(PlanStep::Kind::Delete, currentSchedule.SCHEDULE_ID,
+                       currentSchedule.SCHEDULE_NAME);
     for (Cell& cell : Cells.selection.getAll()) {
         deleteAsPartOfCommand(cell.entry);
+        Edit.history.removed(cell.entry);
         cell.Found = false;
         Cells.selection.reHash(cell, cell, false);
     }
     // 6.
     Edit.host().commit();
+    Edit.history.committed();
     Edit.partialRefresh(PlanCells::Refill::AfterDelete);
     if (config.clearAfter)
         Edit.deselectAll(false);
@@ -163,6 +167,8 @@ void PlanCommands::editSplit() {
     const UnitMap& map = Cells.units;
     const int dayUnits = map.geometry().dayUnits;
     int failures = 0;
+    Edit.history.begin(PlanStep::Kind::Split, currentSchedule.SCHEDULE_ID,
+                       currentSchedule.SCHEDULE_NAME);
     auto fail = [&](Cell range) {
         range.Changed = true;
         Cells.selection.reHash(range, range, false);
@@ -220,6 +226,11 @@ void PlanCommands::editSplit() {
                 insertEntry(Edit.entryQuery(), tail);
         });
         deleteAsPartOfCommand(e);
+        if (hasHead)
+            Edit.history.inserted(head);
+        if (hasTail)
+            Edit.history.inserted(tail);
+        Edit.history.removed(e);
     }
     // 6.
     if (failures == 0 && config.clearAfter) {
@@ -227,6 +238,7 @@ void PlanCommands::editSplit() {
         Edit.host().showCount();
     }
     Edit.host().commit();
+    Edit.history.committed();
     if (failures > 0)
         Edit.host().information(10);
     Edit.host().refreshGrid();

@@ -4,6 +4,7 @@
 #include "app/fbase.h"
 #include "data/query.h"
 #include "planner/cells.h"
+#include "planner/employeeorder.h"
 #include "records/recordsql.h"
 
 #include <algorithm>
@@ -165,12 +166,15 @@ void PlanEdit::insertRowCell(RowCell& rowCell, bool& canInsert) {
             insertEntry(EntryQuery, r.entry);
             Host.setChanged(true);
         });
+        history.inserted(r.entry);
         r.Found = true;
         r.data = carried->data;
         Cells.selection.reHash(r, r, false);
         countPlanned(r.entry, 1);
-        if (!moveInProgress)
+        if (!moveInProgress) {
             Host.commit();
+            history.committed();
+        }
     } else if (Host.changeOpen() && !moveInProgress) {
         // 5. A range, or a carried empty range.
         Host.commit();
@@ -206,6 +210,7 @@ void PlanEdit::removeRowCell(RowCell& rowCell, bool& canRemove) {
                 throw;
             refuse(83); // another workstation took it away meanwhile
         }
+        history.removed(cell->entry);
         countPlanned(cell->entry, -1);
     }
     // 2. Out of the store, but the flag stays: the drop knows it was selected.
@@ -216,11 +221,18 @@ void PlanEdit::removeRowCell(RowCell& rowCell, bool& canRemove) {
     }
 }
 
-void PlanEdit::dragRowCell(RowCell& rowCell, TCellState, bool isCopy, bool& canDrag) {
+void PlanEdit::dragRowCell(RowCell& rowCell, TCellState state, bool isCopy, bool& canDrag) {
     TRACE_METHOD("TFmain1", "RowGridDragRowCell");
     canDrag = true;
     // 1. Only the second cell of a swap is taken while a drag runs.
     moveInProgress = Grid.DragState() != dsIdle;
+    if (moveInProgress)
+        history.setKind(PlanStep::Kind::Swap);
+    else
+        history.begin(isCopy              ? PlanStep::Kind::Copy
+                      : state == csInside ? PlanStep::Kind::Move
+                                          : PlanStep::Kind::Resize,
+                      currentSchedule.SCHEDULE_ID, currentSchedule.SCHEDULE_NAME);
     Cell* cell = PlanCells::cellOf(rowCell);
     if (!cell)
         return;
@@ -412,6 +424,8 @@ void PlanEdit::entriesNew(bool schedulingMode, std::string& locateAppId) {
     app.entry.APP_ID = appId;
     rollbackRule([&] { Cells::readData(CellQuery, app); });
     // 6. One entry per selected cell.
+    history.begin(schedulingMode ? PlanStep::Kind::Schedule : PlanStep::Kind::Block,
+                  currentSchedule.SCHEDULE_ID, currentSchedule.SCHEDULE_NAME);
     for (Cell& cell : Cells.selection.getAll()) {
         cell.entry.APP_ID = appId;
         cell.entry.CANCELLED = app.entry.CANCELLED;
@@ -419,19 +433,41 @@ void PlanEdit::entriesNew(bool schedulingMode, std::string& locateAppId) {
             insertEntry(EntryQuery, cell.entry);
             Host.setChanged(true);
         });
+        history.inserted(cell.entry);
         cell.Found = true;
         cell.data = app.data;
         Cells.selection.reHash(cell, cell, false);
     }
     // 7.
     Host.commit();
+    history.committed();
     partialRefresh(PlanCells::Refill::Normal);
     if (config.clearAfter)
         deselectAll(false);
 }
 
+void PlanEdit::moveEmployee(Query& q, const std::string& sourceId, const std::string& targetId) {
+    const std::string schedule = currentSchedule.SCHEDULE_ID;
+    if (!schedule.empty()) {
+        rollbackRule([&] {
+            // Two workstations reordering one schedule take turns.
+            if (Odbc* connection = q.connection())
+                connection->lockKey("schedule", schedule);
+            history.begin(PlanStep::Kind::Reorder, schedule, currentSchedule.SCHEDULE_NAME);
+            auto before = StepStatements::employeeOrders(q, schedule);
+            EmployeeOrder::moveEmployee(q, schedule, sourceId, targetId);
+            history.orders(std::move(before), StepStatements::employeeOrders(q, schedule));
+            Host.setChanged(true);
+        });
+    }
+    Host.save();
+    if (!schedule.empty() && !Host.changeOpen())
+        history.committed();
+}
+
 void PlanEdit::afterRollback() {
     moveInProgress = false;
+    history.discard();
     for (Cell& cell : Cells.selection.getAll()) {
         Cells::readCell(CellQuery, cell);
         Cells.selection.reHash(cell, cell, false);

@@ -11,6 +11,7 @@
 
 #include "controls/rowgrid.h"
 #include "planner/plancells.h"
+#include "planner/planhistory.h"
 
 #include <string>
 
@@ -85,6 +86,9 @@ public:
     // entries of the appointment locateAppId. Messages 3, 4, 5, 83, 84; selected
     // ranges that overlap on one employee are refused (red) with a text.
     void entriesNew(bool schedulingMode, std::string& locateAppId);
+    // Moves an employee of the current schedule to another's place (the
+    // names dragged in the employee column) and saves.
+    void moveEmployee(Query& q, const std::string& sourceId, const std::string& targetId);
     // After a rollback: no gesture's change is left, and every selected cell
     // is re-read and stored again.
     void afterRollback();
@@ -118,6 +122,9 @@ public:
     bool moveInProgress = false;
     // A Ctrl+click toggled a cell: the double-click that may follow does nothing.
     bool toggledByClick = false;
+    // What the committed changes did, for undo and redo; the change under
+    // way is recorded as it writes.
+    PlanHistory history;
 
 private:
     void repaintRow(int row);

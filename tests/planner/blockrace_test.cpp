@@ -1,12 +1,16 @@
 // Two workstations, two processes, racing to block the same free hour, round
 // after round, on both engines: each round ends with exactly one entry for the
 // hour, the other workstation refused with message 83 or 84, and nothing else
-// written. And a workstation whose connection string sets no lock wait of its
-// own is refused within seconds while the other carries a move. The second
+// written. The same two racing to block, undo and redo over one hour: never
+// two entries there, never one lost. And a workstation whose connection string
+// sets no lock wait of its own is refused within seconds while the other
+// carries a move. The second
 // workstation is this test program started again in the role of
 // BlockRaceChild.Serve; the two talk over its standard input and output.
 
 #include "planworkstation.h"
+
+#include "planner/planundo.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -40,7 +44,7 @@ TDateTime mondayOf(int round) {
 
 // Marks the round's hour and blocks it; 0 for success, else the message.
 struct Racer {
-    explicit Racer(Odbc& db) : ws(db) {}
+    explicit Racer(Odbc& db) : ws(db), history(ws.edit) {}
     void prepare(const Schedule& schedule, int round) {
         ws.edit.deselectAll(false);
         ws.show(schedule, mondayOf(round));
@@ -50,8 +54,33 @@ struct Racer {
         std::string locate;
         return refusal([&] { ws.edit.entriesNew(false, locate); });
     }
+    // Marks Monday 09:00-10:00 on the first row, also on top of an entry.
+    void mark(const Schedule& schedule) {
+        ws.edit.deselectAll(false);
+        ws.show(schedule, planDay(8));
+        ws.markRange(0, 1, 1, Qt::AltModifier);
+    }
+    // 0 when the last step was undone (redone), -1 when there is none, else
+    // the message of the refusal.
+    int undoOrRedo(bool undoing) {
+        const PlanHistory& steps = ws.edit.history;
+        if (!(undoing ? steps.canUndo() : steps.canRedo()) || !history.ready())
+            return -1;
+        return refusal([&] { undoing ? history.undo() : history.redo(); });
+    }
+    int run(const std::string& op) { return op == "block" ? block() : undoOrRedo(op == "undo"); }
     PlanWorkstation ws;
+    PlanUndo history;
 };
+
+// The operations of the undo race, by round and workstation: blocks, undos
+// and redos in an order fixed by a small generator.
+std::string raceOperation(int round, int side) {
+    unsigned value = 2654435761u * static_cast<unsigned>(2 * round + side + 1);
+    value ^= value >> 13;
+    const unsigned pick = value % 10;
+    return pick < 4 ? "block" : pick < 7 ? "undo" : "redo";
+}
 
 Schedule raceSchedule(const std::string& id) {
     Schedule schedule;
@@ -94,6 +123,11 @@ TEST(BlockRaceChild, Serve) {
                 std::cout << "race:ready" << std::endl;
             } else if (command == "go") {
                 std::cout << "race:result " << racer.block() << std::endl;
+            } else if (command == "mark") {
+                racer.mark(schedule);
+                std::cout << "race:ready" << std::endl;
+            } else if (command == "block" || command == "undo" || command == "redo") {
+                std::cout << "race:result " << racer.run(command) << std::endl;
             } else if (command == "carry") {
                 racer.ws.show(schedule, planDay(8));
                 racer.ws.press(Qt::LeftButton, racer.ws.at(0, 1));
@@ -198,6 +232,60 @@ TEST_P(BlockRaceTest, ExactlyOneOfTwoWorkstationsBlocksTheSameHour) {
                 1000.0 * seconds / rounds);
     for (const auto& [outcome, n] : outcomes)
         std::printf("  %s: %d\n", outcome.c_str(), n);
+}
+
+TEST_P(BlockRaceTest, BlockingUndoingAndRedoingTheSameHourNeverBooksItTwiceNorLosesIt) {
+    const Schedule schedule = addSchedule("race", 0, 5, 8, 18, 24);
+    const std::string anna = addPerson("anna");
+    insertEmployee(writer, schedule.SCHEDULE_ID, anna);
+    db().commit();
+    setVisibleDates();
+    database = &db();
+
+    QProcess child;
+    startChild(child, testDatabase().connectionString(), schedule);
+
+    // Every success changes the hour by one entry: a block and a redo (of a
+    // block) add it, an undo takes it away.
+    auto delta = [](const std::string& op) { return op == "undo" ? -1 : 1; };
+    std::map<std::string, int> outcomes;
+    int expected = 0;
+    Racer racer(db());
+    for (int round = 0; round < rounds; ++round) {
+        const std::string mine = raceOperation(round, 0);
+        const std::string theirs = raceOperation(round, 1);
+        tell(child, "mark");
+        racer.mark(schedule);
+        ASSERT_EQ(childSays(child), "ready") << round;
+        tell(child, theirs);
+        const int myResult = racer.run(mine);
+        const std::string answer = childSays(child);
+        ASSERT_EQ(answer.rfind("result ", 0), 0u) << round << ": " << answer;
+        const int theirResult = std::stoi(answer.substr(7));
+        for (const auto& [op, result] :
+             {std::pair{mine, myResult}, std::pair{theirs, theirResult}}) {
+            ASSERT_TRUE(result == 0 || result == -1 || result == 83 || result == 84)
+                << round << ": " << op << " " << result;
+            if (result == 0)
+                expected += delta(op);
+            ++outcomes[op + (result == 0 ? " done" : result == -1 ? " nothing to do" : " refused")];
+        }
+        ASSERT_EQ(entriesOfRound(1), expected) // Monday 09:00-10:00
+            << round << ": " << mine << " " << myResult << " / " << theirs << " " << theirResult;
+        ASSERT_LE(expected, 1) << round;
+        ASSERT_GE(expected, 0) << round;
+        db().commit();
+    }
+    tell(child, "quit");
+    EXPECT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(count("entries"), expected);
+    db().commit();
+    std::printf("%s: %d rounds of block, undo and redo\n",
+                TestDatabase::engineName({GetParam(), 0}).c_str(), rounds);
+    for (const auto& [outcome, n] : outcomes)
+        std::printf("  %s: %d\n", outcome.c_str(), n);
+    EXPECT_GT(outcomes["undo done"], 0);
+    EXPECT_GT(outcomes["redo done"], 0);
 }
 
 // The connection string without its Timeout, as a user may write it
