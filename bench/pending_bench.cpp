@@ -261,9 +261,13 @@ int main(int argc, char** argv) {
         }
         pg.connection = ConnectionSetting::withConnectionValue(pg.server, "Database", pg.postgres);
         std::filesystem::remove_all(config.documentsPath);
+        // The floor keeps its connection, as the program keeps its own.
+        std::unique_ptr<Floors::LibpqConnection> native;
         return run("PostgreSQL", pg.connection, count, config.documentsPath,
                    [&](const std::string& sql, std::size_t& bytes) {
-                       return Floors::libpqRead(pg.connection, sql, bytes);
+                       if (!native)
+                           native = std::make_unique<Floors::LibpqConnection>(pg.connection);
+                       return native->read(sql, bytes);
                    });
     };
     const double pgSmall = postgres(documents);
