@@ -390,6 +390,11 @@ void Query::check(SQLRETURN rc) {
 }
 
 int Query::prepSQL(const std::string& sql, unsigned rowArraySize) {
+    prepareStatement(sql, rowArraySize);
+    return bindVariables();
+}
+
+void Query::prepareStatement(const std::string& sql, unsigned rowArraySize) {
     if (connection_ == SQL_NULL_HDBC)
         throw DBException("prepSQL - No connection");
     if (statement_ == SQL_NULL_HSTMT) {
@@ -408,7 +413,6 @@ int Query::prepSQL(const std::string& sql, unsigned rowArraySize) {
     std::string text = sql;
     check(SQLPrepare(statement_, reinterpret_cast<SQLCHAR*>(text.data()),
                      static_cast<SQLINTEGER>(text.size())));
-    return bindVariables();
 }
 
 int Query::bindVariables() {
@@ -524,10 +528,20 @@ bool Query::doExecSQL() {
 }
 
 int Query::execSQL(const std::string& sql, unsigned rowArraySize) {
-    const int count = prepSQL(sql, rowArraySize);
+    prepareStatement(sql, rowArraySize);
+    if (changesData_) {
+        // A change is described before it runs, so that a statement the
+        // server refuses to parse never opens the change.
+        const int count = bindVariables();
+        if (doExecSQL())
+            throw DBException("execSQL - No query parameters allowed");
+        return count;
+    }
+    // A read is described after it ran: the PostgreSQL driver describes a
+    // prepared statement that has not run with a round trip of its own.
     if (doExecSQL())
         throw DBException("execSQL - No query parameters allowed");
-    return count;
+    return bindVariables();
 }
 
 SQLRETURN Query::fetch() {
