@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/fbase.h"
+#include "app/startupmark.h"
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
 #include "data/connectionsetting.h"
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
     // the windows go, an open change is rolled back.
     const EndSignals endSignals([](int) { Exceptions::terminateApplication(); });
     TFbase1::startDocumentServices();
+    StartupMark::watchFirstPaint("RowGrid");
     const std::string connection = ConnectionSetting::connectionString(argc, argv);
 
     const StartupWindow planner{"Fmain1", [&] { return std::make_unique<TFmain1>(connection); }};
