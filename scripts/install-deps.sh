@@ -8,12 +8,12 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libgl-dev
     unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
-    libsqlite3-dev sqlite3 libcurl4-openssl-dev libpq-dev
+    libsqlite3-dev sqlite3 libcurl4-openssl-dev libpq-dev libical-dev python3-icalendar
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     postgresql clang-format
     poppler-utils fonts-dejavu-core xdg-utils xvfb xauth x11-utils xdotool
     libreoffice-writer libreoffice-dev
-    desktop-file-utils appstream file dpkg-dev
+    desktop-file-utils appstream file dpkg-dev procps passwd util-linux
 )
 
 missing=()

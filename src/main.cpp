@@ -3,6 +3,7 @@
 // once; the message loop runs until the main window closes.
 
 #include "app/application.h"
+#include "app/backupcommands.h"
 #include "app/fbase.h"
 #include "app/startupmark.h"
 #include "archive/farchive.h"
@@ -12,8 +13,11 @@
 #include "planner/fmain.h"
 #include "planner/fprint.h"
 #include "planner/frange.h"
+#include "planner/icscommand.h"
 #include "platform/endsignals.h"
 #include "platform/exceptions.h"
+#include "platform/filemodes.h"
+#include "platform/programfiles.h"
 #include "settings/fcodes.h"
 #include "settings/foptions.h"
 #include "worklists/fcomplete.h"
@@ -23,6 +27,9 @@
 #include "worklists/fschedule.h"
 
 #include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -38,16 +45,31 @@ template <class Window> StartupWindow startupWindow(const char* name, Window*& i
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything is written or reads the arguments: files for their
+    // owner only, and no password left in the process list.
+    FileModes::usePrivateModes();
+    const std::optional<std::string> connectOption =
+        ConnectionSetting::takeConnectionOption(argc, argv);
+    // The backup commands run without a window and end the program.
+    if (const std::optional<int> exitCode = BackupCommands::run(argc, argv))
+        return *exitCode;
     // A write to an office that has gone must be an error the program reports,
     // not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // The plan as iCalendar, without a window.
+    if (IcsCommand::requested(argc, argv))
+        return IcsCommand::run(argc, argv);
     VelkoraApplication app(argc, argv);
     // The end of the session ends the program as a terminate answer does:
     // the windows go, an open change is rolled back.
     const EndSignals endSignals([](int) { Exceptions::terminateApplication(); });
     TFbase1::startDocumentServices();
     StartupMark::watchFirstPaint("RowGrid");
-    const std::string connection = ConnectionSetting::connectionString(argc, argv);
+    const std::string connection = ConnectionSetting::connectionString(connectOption);
+    // A practice that shares its data folder with a group shares what is made there.
+    FileModes::useModesFor(
+        {ProgramFiles::dataFolder(),
+         std::filesystem::path(BackupCommands::databaseFile(connection)).parent_path().string()});
 
     const StartupWindow planner{"Fmain1", [&] { return std::make_unique<TFmain1>(connection); }};
     // The other windows, created once in this order and hidden when closed:
@@ -80,5 +102,10 @@ int main(int argc, char* argv[]) {
          }},
     };
 
-    return runStartup(planner, windows, [] { runMainWindow(*Fmain1); });
+    // Today's copy of the embedded database, once the planner has opened it.
+    DailyBackup dailyBackup(connection);
+    return runStartup(planner, windows, [&] {
+        dailyBackup.start(Fmain1);
+        runMainWindow(*Fmain1);
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "app/basetools.h"
 #include "platform/exceptions.h"
+#include "platform/filemodes.h"
 #include "platform/messages.h"
 #include "platform/programfiles.h"
 #include "records/codes.h"
@@ -341,8 +342,10 @@ void ensureGlobalFile() {
         return;
     const fs::path installed = ProgramFiles::shippedPath("velkora.cfg");
     if (installed != global && fs::file_size(installed, ec) >= L::size && !ec &&
-        fs::copy_file(installed, global, ec))
+        fs::copy_file(installed, global, ec)) {
+        FileModes::asMadeHere(global.string());
         return;
+    }
     writeConfigFile(global.string(), defaultConfig());
 }
 
@@ -357,8 +360,8 @@ void adoptRecord(bool global, const std::string& scheduleId) {
         applyGeneral(config, generalSettings);
     }
     // The default is only put into the record, so that an empty folder is
-    // saved again and keeps following the program's folder.
-    const std::string home = ProgramFiles::homeFolder();
+    // saved again and keeps following the data folder.
+    const std::string home = ProgramFiles::dataFolder();
     if (generalSettings.documentsPath.empty())
         config.documentsPath = cleanPath(home + "/documents");
     if (generalSettings.templatesPath.empty())
@@ -382,7 +385,8 @@ bool openFile(const std::string& scheduleId, bool reopen) {
     std::error_code ec;
     if (!reopen && !global && !fs::exists(path, ec)) {
         ensureGlobalFile();
-        fs::copy_file(globalConfigPath(), path, ec);
+        if (fs::copy_file(globalConfigPath(), path, ec))
+            FileModes::asMadeHere(path);
     }
     if (global)
         ensureGlobalFile();

@@ -52,7 +52,7 @@ void bringToForeground(QWidget* window) {
 // the start of any program that has the window base's document services.
 void useDocumentsFolderSetting() {
     setDocumentsFolderSource([] {
-        return config.documentsPath.empty() ? ProgramFiles::homeFolder() + "/documents"
+        return config.documentsPath.empty() ? ProgramFiles::dataFolder() + "/documents"
                                             : config.documentsPath;
     });
 }

@@ -94,7 +94,9 @@ TAppointmentsPage::~TAppointmentsPage() = default;
 void TAppointmentsPage::buildControls() {
     ScheduleBox = new TFixedCheckBox(QStringLiteral("&FILTER SCHEDULE"));
     ScheduleBox->setObjectName(QStringLiteral("ScheduleBox"));
-    ScheduleBox->setFocusPolicy(Qt::NoFocus);
+    // No tab stop; a click gives it the focus, so that the memo or the
+    // edited row is stored before the list is read again.
+    ScheduleBox->setFocusPolicy(Qt::ClickFocus);
     Info = addMemo(QStringLiteral("Info"), QStringLiteral("INF&O"), ScheduleBox);
     QWidget::setTabOrder(Rows, Info);
     ScheduleBox->OnClick = [this](QObject*) { window().guarded([this] { ScheduleBoxEnter(); }); };
@@ -177,10 +179,11 @@ void TAppointmentsPage::afterRefresh(int& selectRow, bool) {
 }
 
 void TAppointmentsPage::afterRead(const id_t& id) {
-    if (Rows->RowState() != rsEmpty && currentRow() != 0) {
+    if (Rows->RowState() != rsEmpty && currentRow() != 0)
         writeDerived(Rows->Row());
+    // Also for a row that vanished: the total no longer counts it.
+    if (currentRow() != 0)
         updateSummary(Rows->Row(), 1);
-    }
     InfoRow->showRow();
     TListPage::afterRead(id);
 }
@@ -235,7 +238,9 @@ void TAppointmentsPage::dblClick() {
 }
 
 void TAppointmentsPage::ScheduleBoxEnter() {
-    // The click toggled the box.
+    // The click toggled the box; taking the focus stored an edited row.
+    if (editing())
+        return;
     Rows->refresh(rowId());
     Rows->setFocus(Qt::OtherFocusReason);
 }
@@ -332,7 +337,8 @@ std::string TAppointmentsPage::insertFor(int color, const std::string& info,
 }
 
 void TAppointmentsPage::appsNew1Click() {
-    if (editing())
+    // An appointment is made for the selected person only.
+    if (editing() || personId().empty())
         return;
     const Code code = codeByColor(std::to_string(config.newCodeColor));
     insertFor(colorValue(code.color), {}, code.charge);

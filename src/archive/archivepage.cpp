@@ -24,8 +24,14 @@ void TArchivePage::contextPopup(QPoint mousePos, bool& handled) {
 
 void TArchivePage::onTriggered(QAction* action, std::function<void()> handler) {
     TFarchive1& w = archive_;
-    connect(action, &QAction::triggered, &w,
-            [&w, handler = std::move(handler)] { w.guarded(handler); });
+    connect(action, &QAction::triggered, &w, [this, &w, handler = std::move(handler)] {
+        w.guarded([&] {
+            // A menu item or shortcut leaves the focus in the memo: its
+            // text is stored before the command reads the list again.
+            w.endMemoEdit();
+            endsOnRefusal(handler);
+        });
+    });
 }
 
 QMenuBar* TArchivePage::makeMenus(const QString& menuName, const QString& popupName,

@@ -5,12 +5,12 @@
 #include "archive/fdetails.h"
 #include "platform/docfiles.h"
 #include "platform/exceptions.h"
+#include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "records/documentstatements.h"
 #include "records/tracks.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -92,14 +92,6 @@ void TDocumentsPage::buildControls() {
     progress->addWidget(ProgressBar1);
     progress->addStretch(1);
     Column->addLayout(progress);
-
-    OpenDialog = new QFileDialog(&archive());
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog->setOption(QFileDialog::ReadOnly);
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setSizeGripEnabled(true);
 }
 
 void TDocumentsPage::buildMenus() {
@@ -259,11 +251,12 @@ void TDocumentsPage::docsNew1Click() {
     const std::string& person = archive().rememberedId(ArchivePage::Persons);
     if (person.empty())
         return;
-    OpenDialog->setDirectory(qs(config.templatesPath));
-    OpenDialog->selectFile(QString());
-    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+    // Made for this question only: see platform/filedialogs.
+    const auto chosen = FileDialogs::existingFile(&archive(), qs(config.templatesPath),
+                                                  QStringLiteral("OpenDialog"));
+    if (!chosen)
         return;
-    const std::string picked = OpenDialog->selectedFiles().front().toStdString();
+    const std::string picked = chosen->toStdString();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     docsInsert(picked, person, fileNameOf(picked));
 }

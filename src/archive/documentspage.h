@@ -11,7 +11,6 @@
 #include "archive/documentrules.h"
 
 class QAction;
-class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
@@ -39,7 +38,6 @@ public:
 
     // ---- components
     QProgressBar* ProgressBar1 = nullptr;
-    QFileDialog* OpenDialog = nullptr;
     QMenuBar* DocumentMenu = nullptr;
     QAction* docsNew1 = nullptr;
     QAction* docsDelete1 = nullptr;

@@ -199,8 +199,8 @@ void TFarchive1::rebuildCodePopup() {
 void TFarchive1::RowControlChanging(QObject* Sender, bool& AllowChange, int NewPage) {
     const int leaving = currentPage;
     TFmdetail1::RowControlChanging(Sender, AllowChange, NewPage);
-    // The pages of a person need one; the pointer outside the tabs (-1) is
-    // no page of its own.
+    // The pages of a person need one; NewPage is the page about to open,
+    // also for a change by key.
     AllowChange = AllowChange && (NewPage == index(ArchivePage::Persons) ||
                                   NewPage == index(ArchivePage::Schedules) ||
                                   !rememberedId(ArchivePage::Persons).empty());
@@ -277,6 +277,14 @@ bool TFarchive1::FormKeyDown(QKeyEvent* event) {
             page->beforeModify();
     }
     return TFmdetail1::FormKeyDown(event);
+}
+
+void TFarchive1::endMemoEdit() {
+    if (!memoHasFocus())
+        return;
+    exitFirst();
+    if (TDataRows* grid = currentRows())
+        grid->setFocus(Qt::OtherFocusReason);
 }
 
 void TFarchive1::CancelButtonClick() {

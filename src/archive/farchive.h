@@ -67,6 +67,9 @@ public:
     void print1Click();
     void selectAll1Click();
     void modify1Click();
+    // Before a page command: a memo being edited is left (its text stored)
+    // and the page's grid takes the focus.
+    void endMemoEdit();
 
     // ---- pages and components
     TPersonsPage* Persons = nullptr;

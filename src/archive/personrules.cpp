@@ -51,10 +51,11 @@ bool completionApplies(const std::string& city, const std::string& address,
 }
 
 void completePostcode(Query& q, const std::string& postcode, const std::string& mode,
-                      std::string& city, std::string& address) {
+                      const PersonStatements::Viewer& viewer, std::string& city,
+                      std::string& address) {
     const std::string code = trimmed(postcode);
     q.execSQL(PersonStatements::postcodeLookupStatement(
-        q.dialect(), PersonStatements::postcodePattern(code, mode, "c")));
+        q.dialect(), PersonStatements::postcodePattern(code, mode, "c"), viewer));
     if (!q.next())
         return;
     if (city.empty())
@@ -62,7 +63,7 @@ void completePostcode(Query& q, const std::string& postcode, const std::string& 
     if (!address.empty())
         return;
     q.execSQL(PersonStatements::postcodeLookupStatement(
-        q.dialect(), PersonStatements::postcodePattern(code, mode, "ca")));
+        q.dialect(), PersonStatements::postcodePattern(code, mode, "ca"), viewer));
     if (q.next())
         address = streetOf(q.text("ADDRESS"));
 }

@@ -3,6 +3,8 @@
 // search fields make a new person, where the editor starts on it, the edit
 // masks, and the completion of city and street from the postcode.
 
+#include "records/personstatements.h"
+
 #include <string>
 
 class Query;
@@ -37,8 +39,10 @@ bool completionApplies(const std::string& city, const std::string& address,
 // The completion: the city of any person whose postcode matches on the
 // mode's c positions (when city is empty), and, when such a person exists,
 // the street of a person whose postcode matches on the c and a positions
-// (when address is empty). city and address keep what they had otherwise.
+// (when address is empty), each among the persons the viewer may see.
+// city and address keep what they had otherwise.
 void completePostcode(Query& q, const std::string& postcode, const std::string& mode,
-                      std::string& city, std::string& address);
+                      const PersonStatements::Viewer& viewer, std::string& city,
+                      std::string& address);
 
 } // namespace PersonRules

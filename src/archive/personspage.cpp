@@ -1,6 +1,7 @@
 #include "archive/personspage.h"
 
 #include "app/configfile.h"
+#include "archive/controlchoice.h"
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
 #include "archive/personrules.h"
@@ -103,7 +104,9 @@ void TPersonsPage::buildControls() {
 
     EmployeesBox = new TFixedCheckBox(QStringLiteral("&FILTER EMPLOYEES"));
     EmployeesBox->setObjectName(QStringLiteral("EmployeesBox"));
-    EmployeesBox->setFocusPolicy(Qt::NoFocus);
+    // No tab stop; a click gives it the focus, so that the memo or the
+    // edited row is stored before the list is read again.
+    EmployeesBox->setFocusPolicy(Qt::ClickFocus);
     Memo = addMemo(QStringLiteral("Memo"), QStringLiteral("MEM&O"), EmployeesBox);
 
     QWidget::setTabOrder(Postcode, Lastname);
@@ -127,6 +130,12 @@ void TPersonsPage::buildMenus() {
                   {personsNew1, personsDelete1, personsDuplicate1, personsDetails1});
     personsSearch1 = PersonMenu->addAction(QStringLiteral("&Search"));
     onTriggered(personsSearch1, [this] { personsSearch1Click(); });
+    // Delete chosen by mouse with the left Control key held overrides the
+    // employee check; its shortcut never does.
+    deleteChoice_ = new ControlChoice(this);
+    for (QObject* shown : personsDelete1->associatedObjects())
+        deleteChoice_->watch(qobject_cast<QMenu*>(shown));
+    deleteChoice_->watch(Popup);
 }
 
 // ---------------------------------------------------------------- the search fields
@@ -164,7 +173,9 @@ void TPersonsPage::personsSearch1Click() {
 }
 
 void TPersonsPage::EmployeesBoxEnter() {
-    // The click toggled the box.
+    // The click toggled the box; taking the focus stored an edited row.
+    if (editing())
+        return;
     Rows->refresh(rowId());
     Postcode->setFocus(Qt::OtherFocusReason);
 }
@@ -268,7 +279,8 @@ void TPersonsPage::completePostcode() {
     const std::string postcode = cell("POSTCODE");
     if (!PersonRules::completionApplies(city, address, postcode, config.postcodeMode))
         return;
-    PersonRules::completePostcode(query, postcode, config.postcodeMode, city, address);
+    PersonRules::completePostcode(query, postcode, config.postcodeMode, {userName(), administrator},
+                                  city, address);
     setCell("CITY", city);
     setCell("ADDRESS", address);
 }
@@ -330,8 +342,8 @@ void TPersonsPage::personsDelete1Click() {
     const id_t id = archive().changeGuard();
     if (id.empty())
         return;
-    // The Control key lets the person go also when entries name it.
-    const bool override = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+    // The left Control key lets the person go also when entries name it.
+    const bool override = deleteChoice_->leftControlMouseChoice();
     if (!yesNoBox(loadStr(29), QMessageBox::Warning, true))
         return;
     Rows->readRow(true);

@@ -8,6 +8,7 @@
 
 #include "archive/archivepage.h"
 
+class ControlChoice;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -81,4 +82,5 @@ private:
     void completePostcode();
 
     bool searchAttached_ = true;
+    ControlChoice* deleteChoice_ = nullptr;
 };

@@ -371,7 +371,19 @@ EditMask EditMask::fromEditMask(const QString& editMask) {
         }
     }
     result.inputMask = qt + QLatin1Char(';') + blank;
+    result.blank = blank;
     return result;
+}
+
+int EditMask::textEnd(const QString& displayText) const {
+    if (inputMask.isEmpty())
+        return static_cast<int>(displayText.size());
+    for (qsizetype i = displayText.size(); i > 0; --i) {
+        const bool literal = i - 1 < literals.size() && !literals[i - 1].isNull();
+        if (!literal && displayText[i - 1] != blank)
+            return static_cast<int>(i);
+    }
+    return 0;
 }
 
 QString EditMask::stored(const QString& text) const {
@@ -659,7 +671,9 @@ void TDataRows::showEditor() {
     editor_->show();
     editor_->raise();
     editor_->setFocus(Qt::OtherFocusReason);
-    editor_->end(false);
+    // The caret at the end of the text: with a mask, after what was typed
+    // (an empty cell starts at its first position), not behind the mask.
+    editor_->setCursorPosition(editorMask_.textEnd(editor_->displayText()));
     showCaret();
 }
 
@@ -676,8 +690,9 @@ void TDataRows::hideEditor() {
 void TDataRows::showCaret() {
     if (!editingOption() || !editor_->isVisible())
         return;
-    if (editor_->cursorPosition() > editor_->text().size())
-        editor_->end(false);
+    const int end = editorMask_.textEnd(editor_->displayText());
+    if (editor_->cursorPosition() > end)
+        editor_->setCursorPosition(end);
     editor_->setGeometry(editorRect());
 }
 

@@ -42,13 +42,18 @@ using TGridDrawState = int;
 // and ";" + the character shown for blank positions. ">aaaa;0;*" takes up
 // to four letters or digits in upper case with blanks shown as "*".
 struct EditMask {
-    QString inputMask;         // the same mask for QLineEdit::setInputMask ("" for none)
-    bool storeLiterals = true; // the stored text keeps the mask's literal characters
-    QString literals;          // per position of the text: the literal there, or '\0'
+    QString inputMask;              // the same mask for QLineEdit::setInputMask ("" for none)
+    bool storeLiterals = true;      // the stored text keeps the mask's literal characters
+    QString literals;               // per position of the text: the literal there, or '\0'
+    QChar blank = QLatin1Char(' '); // shown where nothing was typed
 
     static EditMask fromEditMask(const QString& editMask);
     // The editor's text as stored: without the literals unless they are stored.
     QString stored(const QString& text) const;
+    // The end of the typed text in the editor's displayed text: after its
+    // last typed character (0 when nothing was typed); without a mask the
+    // text's end.
+    int textEnd(const QString& displayText) const;
 };
 
 namespace DataRowsParts {

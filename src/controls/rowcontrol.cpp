@@ -17,7 +17,7 @@ protected:
         if (event->button() == Qt::LeftButton) {
             const int index = tabAt(event->position().toPoint());
             if (index >= 0 && index != currentIndex() && isTabEnabled(index) &&
-                !control->CanChange()) {
+                !control->CanChangeTo(index)) {
                 event->accept();
                 return;
             }
@@ -27,7 +27,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         if (const int target = keyTarget(event->key());
-            target >= 0 && target != currentIndex() && !control->CanChange()) {
+            target >= 0 && target != currentIndex() && !control->CanChangeTo(target)) {
             event->accept();
             return;
         }
@@ -39,7 +39,7 @@ protected:
         const int delta =
             event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
         const int target = delta == 0 ? -1 : control->steppedIndex(delta > 0 ? -1 : 1, false);
-        if (target >= 0 && !control->CanChange()) {
+        if (target >= 0 && !control->CanChangeTo(target)) {
             event->accept();
             return;
         }
@@ -78,11 +78,13 @@ int TRowControl::tabIndexAtGlobal(const QPoint& global) const {
 }
 
 bool TRowControl::CanChange() {
+    return CanChangeTo(tabIndexAtGlobal(QCursor::pos()));
+}
+
+bool TRowControl::CanChangeTo(int target) {
     bool allowChange = true;
-    if (OnChanging) {
-        const int newPage = tabIndexAtGlobal(QCursor::pos());
-        OnChanging(this, allowChange, newPage);
-    }
+    if (OnChanging)
+        OnChanging(this, allowChange, target);
     return allowChange;
 }
 
@@ -104,7 +106,7 @@ int TRowControl::steppedIndex(int step, bool wrap) const {
 
 void TRowControl::SelectNextPage(bool goForward) {
     const int target = steppedIndex(goForward ? 1 : -1, true);
-    if (target >= 0 && CanChange())
+    if (target >= 0 && CanChangeTo(target))
         setCurrentIndex(target);
 }
 

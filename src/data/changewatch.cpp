@@ -13,18 +13,17 @@ std::optional<std::int64_t> readNumber(Odbc& db, const std::string& sql) {
     OdbcHandle statement(SQL_HANDLE_STMT);
     statement.allocate(db.connectionHandle());
     std::string text = sql;
-    Odbc::checkResult(SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()),
-                                    static_cast<SQLINTEGER>(text.size())),
-                      SQL_HANDLE_STMT, statement.get());
+    db.check(SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()),
+                           static_cast<SQLINTEGER>(text.size())),
+             SQL_HANDLE_STMT, statement.get());
     const SQLRETURN fetched = SQLFetch(statement.get());
-    Odbc::checkResult(fetched, SQL_HANDLE_STMT, statement.get());
+    db.check(fetched, SQL_HANDLE_STMT, statement.get());
     std::optional<std::int64_t> value;
     if (fetched != SQL_NO_DATA) {
         char digits[32] = {};
         SQLLEN indicator = 0;
-        Odbc::checkResult(
-            SQLGetData(statement.get(), 1, SQL_C_CHAR, digits, sizeof digits, &indicator),
-            SQL_HANDLE_STMT, statement.get());
+        db.check(SQLGetData(statement.get(), 1, SQL_C_CHAR, digits, sizeof digits, &indicator),
+                 SQL_HANDLE_STMT, statement.get());
         std::int64_t number = 0;
         const char* end = digits + std::char_traits<char>::length(digits);
         if (indicator != SQL_NULL_DATA && std::from_chars(digits, end, number).ec == std::errc{})
@@ -71,8 +70,9 @@ std::optional<std::int64_t> ChangeWatch::mark() {
 }
 
 bool ChangeWatch::othersChanged() {
-    if (!db_.connected())
+    if (!db_.connected() || db_.lost())
         return false;
+    db_.checkDatabaseFile();
     const std::optional<std::int64_t> now = mark();
     const std::uint64_t own = db_.countedCommits();
     // Own commits move the count too; data_version ignores them.

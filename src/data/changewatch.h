@@ -40,7 +40,9 @@ public:
 
     // True when another connection committed a change since the previous
     // call (or the construction). Reads one number; throws DBException when
-    // the database cannot be asked.
+    // the database cannot be asked, ConnectionLost when it has gone (the
+    // connection lost, the SQLite file removed or replaced). Nothing while
+    // the connection is lost.
     bool othersChanged();
 
     Odbc& connection() const { return db_; }

@@ -1,10 +1,13 @@
 #include "data/connectionsetting.h"
 
+#include "platform/programfiles.h"
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace ConnectionSetting {
@@ -62,23 +65,94 @@ std::vector<Pair> pairs(const std::string& connection) {
     return out;
 }
 
-} // namespace
+bool isPasswordKey(const std::string& key) {
+    const std::string lower = lowerCase(key);
+    return lower == "pwd" || lower == "password";
+}
 
-std::string connectionString(int argc, const char* const* argv, const std::string& fallback) {
+// Where the option's string lies in argv (nullptr when it is not given).
+template <class Argument> Argument* optionText(int argc, Argument* const* argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--connect") == 0 && i + 1 < argc)
             return argv[i + 1];
         if (std::strncmp(argv[i], "--connect=", 10) == 0)
             return argv[i] + 10;
     }
+    return nullptr;
+}
+
+// The option as given before its password was removed from the arguments,
+// and where it lies there.
+struct Taken {
+    const char* at = nullptr;
+    std::string option;
+};
+Taken& taken() {
+    static Taken value;
+    return value;
+}
+
+} // namespace
+
+std::string withoutPassword(const std::string& connection) {
+    std::string out;
+    for (const Pair& p : pairs(connection)) {
+        if (isPasswordKey(p.key))
+            continue;
+        if (!out.empty())
+            out += ';';
+        out += p.key + "=" + p.value;
+    }
+    return out;
+}
+
+std::optional<std::string> takeConnectionOption(int argc, char** argv) {
+    char* text = optionText(argc, argv);
+    if (!text)
+        return std::nullopt;
+    std::string option = text;
+    bool password = false;
+    for (const Pair& p : pairs(option))
+        password = password || isPasswordKey(p.key);
+    if (password) {
+        const std::string shown = withoutPassword(option);
+        // In place: the arguments' memory is what others read; the rest is
+        // cleared, so nothing of the password stays behind it.
+        const std::size_t length = option.size();
+        std::memset(text, 0, length);
+        std::memcpy(text, shown.data(), std::min(shown.size(), length));
+    }
+    taken() = {text, option};
+    return option;
+}
+
+std::string connectionString(const std::optional<std::string>& option) {
+    if (option)
+        return *option;
+    const char* none[] = {"velkora"};
+    return connectionString(1, none);
+}
+
+std::string connectionString(int argc, const char* const* argv, const std::string& fallback) {
+    if (const char* text = optionText(argc, argv))
+        return text == taken().at ? taken().option : std::string(text);
     if (const char* env = std::getenv("VELKORA_CONNECT"); env && *env)
         return env;
     return fallback;
 }
 
+std::string defaultConnection(const std::string& folder) {
+    const std::string path =
+        (folder.empty() ? ProgramFiles::dataFolder() : folder) + "/" + defaultDatabaseName;
+    // Braces keep a folder name with ';' one value.
+    const bool braced = path.find_first_of(";{}") != std::string::npos;
+    return std::string("Driver=SQLite3;Database=") + (braced ? "{" + path + "}" : path) + ";" +
+           defaultConnectionOptions;
+}
+
 std::string connectionString(int argc, const char* const* argv) {
     const std::string setting = Settings::value(Settings::connectionString);
-    return connectionString(argc, argv, setting.empty() ? defaultConnection : setting);
+    return connectionString(argc, argv, setting.empty() ? defaultConnection() : setting);
 }
 
 std::string connectionValue(const std::string& connection, const std::string& key) {

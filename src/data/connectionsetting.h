@@ -4,21 +4,41 @@
 //      (also --connect=<string>),
 //   2. else the environment variable VELKORA_CONNECT,
 //   3. else the "connection string" key of the settings file,
-//   4. else the embedded default database in the current folder.
+//   4. else the embedded default database Velkora.db in the data folder
+//      (ProgramFiles::dataFolder()), wherever the program was started from.
 
+#include <optional>
 #include <string>
 
 namespace ConnectionSetting {
 
-// The embedded default: a SQLite file in the current folder, created on first start.
-inline constexpr const char* defaultConnection =
-    "Driver=SQLite3;Database=Velkora.db;Timeout=1500;JournalMode=WAL";
+// The embedded default's settings; its file is named by defaultConnection().
+inline constexpr const char* defaultConnectionOptions = "Timeout=1500;JournalMode=WAL";
+inline constexpr const char* defaultDatabaseName = "Velkora.db";
 // Its Timeout: how long (ms) a SQLite write waits for another workstation's
 // change before it is refused; also given to SQLite connections that set none.
 inline constexpr const char* defaultTimeout = "1500";
 
+// The embedded default: the SQLite file Velkora.db in folder (the data
+// folder when empty), created on first start.
+std::string defaultConnection(const std::string& folder = {});
+
 // The connection string for this run of the program.
 std::string connectionString(int argc, const char* const* argv);
+
+// Takes the --connect option's string from the program's arguments before
+// anything else reads them, and removes a password in it (PWD=, Password=)
+// from the arguments themselves, which every user of the machine can read
+// (ps, /proc/<pid>/cmdline). The string returned keeps the password, and
+// connectionString(argc, argv) gives it from then on too.
+std::optional<std::string> takeConnectionOption(int argc, char** argv);
+
+// The connection string for a run whose option was taken: the option, else
+// the environment, the settings file, the embedded default.
+std::string connectionString(const std::optional<std::string>& option);
+
+// The connection string without its password pairs (PWD=, Password=).
+std::string withoutPassword(const std::string& connection);
 
 // The same without the settings file: option, environment, then fallback.
 std::string connectionString(int argc, const char* const* argv, const std::string& fallback);

@@ -3,13 +3,16 @@
 #include "data/changewatch.h"
 #include "data/connectionsetting.h"
 #include "data/query.h"
+#include "platform/filemodes.h"
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -201,6 +204,15 @@ Odbc::~Odbc() {
     queries_.clear();
 }
 
+// A database in a folder shared by a practice's group (set-group-id) is the
+// group's to write as well; its driver makes it 0644 whatever is asked.
+static void shareWithThePracticesGroup(const std::string& file) {
+    if (file.empty())
+        return;
+    for (const char* part : {"", "-wal", "-shm"})
+        FileModes::shareWhereShared(file + part);
+}
+
 void Odbc::connect(const std::string& connectionString) {
     disconnect();
     if (!connection_)
@@ -212,10 +224,12 @@ void Odbc::connect(const std::string& connectionString) {
     if (driverConnect(connectionString, completed) == SQL_NO_DATA)
         return; // the driver's dialog was cancelled; connected() stays false
 
+    connectionString_ = connectionString;
     connected_ = true;
     changeOpen_ = false;
     changeWritten_ = false;
     changeCountPresent_ = false;
+    lost_ = lostChange_ = lostWrites_ = false;
     try {
         readInfo();
         if (dialect_.isPostgreSQL())
@@ -223,10 +237,50 @@ void Odbc::connect(const std::string& connectionString) {
         else if (dialect_.isSQLite())
             boundLockWait(connectionString, completed);
         setupSession();
+        rememberDatabaseFile();
+        shareWithThePracticesGroup(filePath_);
     } catch (...) {
         disconnect();
         throw;
     }
+    for (Query* q : queries_)
+        q->setConnection(this, connection_.get());
+}
+
+void Odbc::restore() {
+    if (!lost_)
+        return;
+    if (lostChange_)
+        throwLost();
+    // The dead connection's statements and handle go; the driver has nothing
+    // left on the server to end.
+    for (Query* q : queries_) {
+        try {
+            q->freeSQL();
+        } catch (const DBException&) {
+            // a statement of a dead connection goes all the same
+        }
+        q->setConnection(this, SQL_NULL_HDBC);
+    }
+    SQLDisconnect(connection_.get());
+    try {
+        connection_.free();
+    } catch (const DBException&) {
+        // kept and connected again below
+    }
+    try {
+        if (!connection_)
+            connection_.allocate(environment_.get());
+        std::string completed;
+        driverConnect(connectionString_, completed);
+        lost_ = false;
+        setupSession();
+    } catch (const DBException& e) {
+        lost_ = true;
+        SQLDisconnect(connection_.get());
+        throw ConnectionLost(notAnsweringText(), false, e.errors);
+    }
+    changeOpen_ = changeWritten_ = changeCountPresent_ = false;
     for (Query* q : queries_)
         q->setConnection(this, connection_.get());
 }
@@ -248,6 +302,7 @@ void Odbc::reconnect(const std::string& connectionString, std::string& completed
     disconnect();
     connection_.allocate(environment_.get());
     driverConnect(connectionString, completed);
+    connectionString_ = connectionString;
     connected_ = true;
 }
 
@@ -320,7 +375,7 @@ void Odbc::execDirect(const std::string& sql) {
     std::string text = sql;
     const SQLRETURN rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()),
                                        static_cast<SQLINTEGER>(text.size()));
-    checkResult(rc, SQL_HANDLE_STMT, statement.get());
+    check(rc, SQL_HANDLE_STMT, statement.get());
     statement.free();
 }
 
@@ -328,10 +383,14 @@ void Odbc::disconnect() {
     if (connected_) {
         for (Query* q : queries_)
             q->freeSQL();
-        checkResult(SQLDisconnect(connection_.get()), SQL_HANDLE_DBC, connection_.get());
+        const SQLRETURN rc = SQLDisconnect(connection_.get());
+        // A lost connection has nothing left to close on the server.
+        if (!lost_)
+            checkResult(rc, SQL_HANDLE_DBC, connection_.get());
         connected_ = false;
         changeOpen_ = false;
         changeWritten_ = false;
+        lost_ = lostChange_ = lostWrites_ = false;
         for (Query* q : queries_)
             q->setConnection(this, SQL_NULL_HDBC);
     }
@@ -402,22 +461,29 @@ void Odbc::setIsolation(int level) {
 }
 
 void Odbc::endTransaction(SQLSMALLINT completionType) {
-    checkResult(SQLEndTran(SQL_HANDLE_DBC, connection_.get(), completionType), SQL_HANDLE_DBC,
-                connection_.get());
+    check(SQLEndTran(SQL_HANDLE_DBC, connection_.get(), completionType), SQL_HANDLE_DBC,
+          connection_.get());
 }
 
 void Odbc::beginChange() {
     if (!connected_)
         throw DBException("beginChange - no connection");
+    if (lostChange_)
+        throwLost();
     if (changeOpen_)
         return;
-    if (dialect_.isSQLite())
+    restore();
+    if (dialect_.isSQLite()) {
+        checkDatabaseFile();
         execDirect("BEGIN IMMEDIATE");
+    }
     changeOpen_ = true;
     changeWritten_ = false;
 }
 
 void Odbc::beforeDataChange() {
+    if (lostChange_)
+        throwLost();
     if (!connected_ || changeOpen_ || autocommit_)
         return;
     if (dialect_.isSQLite())
@@ -438,12 +504,24 @@ void Odbc::afterDataChange(bool succeeded) {
 void Odbc::commit() {
     if (!connected_)
         throw DBException("commit - no connection");
+    if (lostChange_)
+        throwLost();
     if (dialect_.isSQLite()) {
-        if (changeOpen_)
+        if (changeOpen_) {
+            // A change made in a file that others no longer use is not saved.
+            checkDatabaseFile();
             execDirect("COMMIT");
-    } else {
+        }
+    } else if (changeOpen_ || !lost_) {
         const bool counted = changeWritten_ && countChange();
         endTransaction(SQL_COMMIT);
+        // psqlODBC answers the commit of a connection it has already seen
+        // die with success, without sending anything: the transaction ended
+        // on the server without being saved.
+        if (connectionDead()) {
+            noteLoss();
+            throwLost();
+        }
         if (counted)
             ++countedCommits_;
     }
@@ -462,6 +540,8 @@ bool Odbc::countChange() {
             return false;
         execDirect(ChangeCount::countSql());
         return true;
+    } catch (const ConnectionLost&) {
+        throw; // the change went with the connection
     } catch (const DBException&) {
         // The failed statement undoes only itself; other workstations then
         // see this change at their periodic refresh.
@@ -474,6 +554,11 @@ void Odbc::rollback() {
         throw DBException("rollback - no connection");
     if (!connected_)
         return; // nothing can be open on a connection that never opened
+    if (lost_) {
+        // The server dropped the change with the connection.
+        changeOpen_ = changeWritten_ = lostChange_ = lostWrites_ = false;
+        return;
+    }
     // The change stays open when the rollback itself fails, as it does in
     // the engine.
     if (dialect_.isSQLite()) {
@@ -488,10 +573,97 @@ void Odbc::rollback() {
                 throw;
         }
     } else {
-        endTransaction(SQL_ROLLBACK);
+        try {
+            endTransaction(SQL_ROLLBACK);
+        } catch (const ConnectionLost&) {
+            // the rollback is what found the connection gone: nothing is left open
+        }
     }
-    changeOpen_ = false;
-    changeWritten_ = false;
+    changeOpen_ = changeWritten_ = lostChange_ = lostWrites_ = false;
+}
+
+// ---------------------------------------------------------------- a lost database
+
+bool Odbc::connectionDead() const {
+    if (!connected_ || !connection_ || !dialect_.isPostgreSQL())
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN rc =
+        SQLGetConnectAttr(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) && dead == SQL_CD_TRUE;
+}
+
+void Odbc::check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
+    try {
+        checkResult(rc, handleType, handle);
+    } catch (const DBException& e) {
+        failed(e);
+    }
+}
+
+// Connection failures (SQLSTATE class 08), the server shutting down or
+// ending the session (57P01..57P03), or a connection the driver calls dead.
+bool Odbc::showsLoss(const DBException& e) const {
+    if (dynamic_cast<const ConnectionLost*>(&e))
+        return true;
+    for (const database_error& record : e.errors) {
+        const std::string state = record.sqlState;
+        if (state.rfind("08", 0) == 0 || state.rfind("57P0", 0) == 0)
+            return true;
+    }
+    return connectionDead();
+}
+
+void Odbc::failed(const DBException& e) {
+    if (const auto* lost = dynamic_cast<const ConnectionLost*>(&e))
+        throw ConnectionLost(*lost);
+    if (connected_ && dialect_.isSQLite() && !e.errors.empty() && e.errors.front().nativeError == 8)
+        throw ConnectionLost(readOnlyText(filePath_), changeWritten_, e.errors);
+    if (!connected_ || !showsLoss(e))
+        throw DBException(e);
+    noteLoss();
+    throwLost(e.errors);
+}
+
+void Odbc::noteLoss() {
+    lost_ = true;
+    if (changeOpen_) {
+        lostChange_ = true;
+        lostWrites_ = lostWrites_ || changeWritten_;
+    }
+    changeOpen_ = changeWritten_ = false;
+}
+
+void Odbc::throwLost(std::vector<database_error> records) {
+    throw ConnectionLost(connectionLostText(lostWrites_), lostWrites_, std::move(records));
+}
+
+void Odbc::rememberDatabaseFile() {
+    filePath_.clear();
+    fileKnown_ = false;
+    if (!dialect_.isSQLite())
+        return;
+    const std::string name = ConnectionSetting::connectionValue(connectionString_, "Database");
+    if (name.empty() || name == ":memory:")
+        return;
+    char resolved[PATH_MAX];
+    filePath_ = realpath(name.c_str(), resolved) ? std::string(resolved) : name;
+    struct stat info {};
+    if (::stat(filePath_.c_str(), &info) != 0)
+        return;
+    fileKnown_ = true;
+    fileDevice_ = info.st_dev;
+    fileInode_ = info.st_ino;
+}
+
+void Odbc::checkDatabaseFile() {
+    if (!connected_ || !fileKnown_)
+        return;
+    struct stat info {};
+    const bool same = ::stat(filePath_.c_str(), &info) == 0 && info.st_dev == fileDevice_ &&
+                      info.st_ino == fileInode_;
+    if (!same)
+        throw ConnectionLost(fileGoneText(filePath_, changeWritten_), changeWritten_);
 }
 
 void Odbc::lockKey(const std::string& kind, const std::string& id) {
@@ -508,6 +680,49 @@ void Odbc::lockKey(const std::string& kind, const std::string& id) {
 }
 
 // ---------------------------------------------------------------- helpers
+
+std::string connectionLostText(bool changeLost) {
+    const std::string again =
+        "The program connects again at your next action, as soon as the database answers.";
+    if (changeLost)
+        return "The connection to the database was lost, and the change you were making was "
+               "lost with it: it was not saved.\n\n" +
+               again + " Then make the change again.";
+    return "The connection to the database was lost, so this was not done. No change was "
+           "lost.\n\n" +
+           again;
+}
+
+std::string connectionLostNotice() {
+    return "The connection to the database was lost. The program connects again as soon as "
+           "the database answers.";
+}
+
+std::string notAnsweringText() {
+    return "The database does not answer, so this could not be done. No change was lost.\n\n"
+           "Try again when the database server is running again.";
+}
+
+std::string fileGoneText(const std::string& path, bool changeLost) {
+    return "The database file " + path +
+           " has been removed or replaced while the program was running. " +
+           (changeLost ? "The change you were making was not saved. " : "No change was lost. ") +
+           "The program no longer writes to it.\n\nPut the database file back (or ask the "
+           "administrator), then start the program again.";
+}
+
+std::string databaseBusyText() {
+    return "Another workstation holds the database (it is in the middle of a change), so the "
+           "program cannot set it up now.\n\nStart the program again when the other "
+           "workstation is done.";
+}
+
+std::string readOnlyText(const std::string& path) {
+    return "The database file " + path +
+           " is read-only, so no change can be saved. You can still look at the data.\n\n"
+           "To make changes, the file and its folder must be writable for you: ask the "
+           "administrator.";
+}
 
 bool isDataChange(const std::string& sql) {
     return startsWithKeyword(sql,

@@ -15,6 +15,14 @@
 //               lock_timeout 2 s (a row held by another workstation gives an
 //               error instead of freezing the window); commit/rollback end the
 //               transaction through SQLEndTran.
+//
+// A database that goes away (the server stopped or restarted, the session
+// ended, the SQLite file removed, replaced or read-only) makes the failing
+// call throw ConnectionLost, whose plain text says whether a change was lost
+// with it. A change open at the loss stays failed until it is rolled back:
+// its commit and every statement throw ConnectionLost, so that nothing of it
+// is reported saved. After the rollback the next statement or change
+// connects again (restore).
 
 #include "data/dialect.h"
 #include "platform/exceptions.h"
@@ -94,15 +102,21 @@ public:
     // Commits the change: SQLite "COMMIT" while a transaction is open,
     // PostgreSQL SQLEndTran commit. On PostgreSQL a change that wrote
     // something first adds one to the database's change count (see
-    // ChangeWatch); a count that cannot be raised never stops the commit.
+    // ChangeWatch); a count that cannot be raised never stops the commit,
+    // unless the connection went with it. A change lost with the connection
+    // (also one psqlODBC answers with success after it saw the connection
+    // die), or made in a SQLite file that was removed or replaced, throws
+    // ConnectionLost.
     void commit();
     // Rolls the change back: SQLite "ROLLBACK" while a transaction is open,
     // PostgreSQL SQLEndTran rollback. Throws "rollback - no connection"
-    // without a connection handle; does nothing while not connected.
+    // without a connection handle; does nothing while not connected. On a
+    // lost connection it only ends the change: the server dropped it.
     void rollback();
     // True while a change is open (SQLite: BEGIN IMMEDIATE sent and not ended;
-    // PostgreSQL: beginChange or a data-changing statement since the last end).
-    bool inChange() const { return changeOpen_; }
+    // PostgreSQL: beginChange or a data-changing statement since the last end),
+    // also while a change lost with the connection waits for its rollback.
+    bool inChange() const { return changeOpen_ || lostChange_; }
     // Called by Query before it executes a data-changing statement: opens the
     // SQLite transaction when none is open, marks the change open.
     void beforeDataChange();
@@ -117,6 +131,29 @@ public:
     // SQLite takes the database's write lock through beginChange. id must be
     // a decimal number (ProgException otherwise).
     void lockKey(const std::string& kind, const std::string& id);
+
+    // The connection was lost (the driver reports it dead); restore() connects again.
+    bool lost() const { return lost_; }
+    // Connects again with the same connection string after a loss; nothing
+    // when the connection is not lost. A change lost with the connection must
+    // be rolled back first (ConnectionLost until then); a database that does
+    // not answer yet gives ConnectionLost and the connection stays lost.
+    void restore();
+    // The driver reports the connection closed or dead (false where it cannot tell).
+    bool connectionDead() const;
+    // SQLite: the database file is still the one that was opened (same
+    // device and inode). ConnectionLost when it has been removed or replaced;
+    // nothing on PostgreSQL. Only looks at the path (stat), never opens it.
+    void checkDatabaseFile();
+    // The SQLite database file this connection opened ("" on PostgreSQL).
+    const std::string& databaseFile() const { return filePath_; }
+
+    // checkResult for a call on this connection: a failure that shows the
+    // database gone becomes ConnectionLost (see the top of this file).
+    void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);
+    // Rethrows a failed call's exception, as ConnectionLost when it shows the
+    // database gone.
+    [[noreturn]] void failed(const DBException& e);
 
     // Every ODBC call's result: silence for success, success-with-info
     // (diagnostics handed to info) and no-data; DBException otherwise.
@@ -152,6 +189,10 @@ private:
     void endTransaction(SQLSMALLINT completionType);
     void execDirect(const std::string& sql);
     bool countChange();
+    bool showsLoss(const DBException& e) const;
+    void noteLoss();
+    [[noreturn]] void throwLost(std::vector<database_error> records = {});
+    void rememberDatabaseFile();
 
     OdbcParams params_;
     bool connected_ = false;
@@ -164,6 +205,14 @@ private:
     bool changeWritten_ = false;
     bool changeCountPresent_ = false;
     std::uint64_t countedCommits_ = 0;
+    std::string connectionString_; // the string the connection was opened with
+    bool lost_ = false;
+    bool lostChange_ = false; // a change was open at the loss; cleared by rollback
+    bool lostWrites_ = false; // ... and had written something
+    std::string filePath_;    // SQLite: the database file, absolute
+    bool fileKnown_ = false;
+    std::uint64_t fileDevice_ = 0;
+    std::uint64_t fileInode_ = 0;
     OdbcHandle environment_{SQL_HANDLE_ENV};
     OdbcHandle connection_{SQL_HANDLE_DBC};
     std::list<Query*> queries_;
@@ -189,6 +238,18 @@ bool isDataChange(const std::string& sql);
 int postgresRollbackLevel(const std::string& connectionString);
 // The connection string with its Protocol asking for statement-level rollback.
 std::string withStatementRollback(const std::string& connectionString);
+
+// The plain texts of a lost database: the connection lost with or without a
+// change, and a database that does not answer when connecting again.
+std::string connectionLostText(bool changeLost);
+// The same while idle, for a notice on the window.
+std::string connectionLostNotice();
+std::string notAnsweringText();
+// The SQLite database file removed or replaced, or read-only.
+std::string fileGoneText(const std::string& path, bool changeLost);
+std::string readOnlyText(const std::string& path);
+// Another workstation holds the database while this one must write to start.
+std::string databaseBusyText();
 
 // The operating-system login name ("" when unknown).
 std::string loginName();

@@ -386,7 +386,10 @@ const Dialect& Query::dialect() const {
 
 void Query::check(SQLRETURN rc) {
     lastResult_ = rc;
-    Odbc::checkResult(rc, SQL_HANDLE_STMT, statement_);
+    if (owner_)
+        owner_->check(rc, SQL_HANDLE_STMT, statement_);
+    else
+        Odbc::checkResult(rc, SQL_HANDLE_STMT, statement_);
 }
 
 int Query::prepSQL(const std::string& sql, unsigned rowArraySize) {
@@ -395,13 +398,19 @@ int Query::prepSQL(const std::string& sql, unsigned rowArraySize) {
 }
 
 void Query::prepareStatement(const std::string& sql, unsigned rowArraySize) {
+    // The next statement after a lost connection connects again.
+    if (owner_ && owner_->lost())
+        owner_->restore();
     if (connection_ == SQL_NULL_HDBC)
         throw DBException("prepSQL - No connection");
     if (statement_ == SQL_NULL_HSTMT) {
         SQLHSTMT h = SQL_NULL_HSTMT;
         const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, connection_, &h);
         lastResult_ = rc;
-        Odbc::checkResult(rc, SQL_HANDLE_DBC, connection_);
+        if (owner_)
+            owner_->check(rc, SQL_HANDLE_DBC, connection_);
+        else
+            Odbc::checkResult(rc, SQL_HANDLE_DBC, connection_);
         statement_ = h;
     }
     closeSQL();
@@ -528,20 +537,31 @@ bool Query::doExecSQL() {
 }
 
 int Query::execSQL(const std::string& sql, unsigned rowArraySize) {
-    prepareStatement(sql, rowArraySize);
-    if (changesData_) {
-        // A change is described before it runs, so that a statement the
-        // server refuses to parse never opens the change.
-        const int count = bindVariables();
+    const auto run = [&] {
+        prepareStatement(sql, rowArraySize);
+        if (changesData_) {
+            // A change is described before it runs, so that a statement the
+            // server refuses to parse never opens the change.
+            const int count = bindVariables();
+            if (doExecSQL())
+                throw DBException("execSQL - No query parameters allowed");
+            return count;
+        }
+        // A read is described after it ran: the PostgreSQL driver describes a
+        // prepared statement that has not run with a round trip of its own.
         if (doExecSQL())
             throw DBException("execSQL - No query parameters allowed");
-        return count;
+        return bindVariables();
+    };
+    try {
+        return run();
+    } catch (const ConnectionLost&) {
+        // A connection found lost with nothing open on it loses nothing: the
+        // statement runs again once connected again.
+        if (!owner_ || !owner_->lost() || owner_->inChange())
+            throw;
     }
-    // A read is described after it ran: the PostgreSQL driver describes a
-    // prepared statement that has not run with a round trip of its own.
-    if (doExecSQL())
-        throw DBException("execSQL - No query parameters allowed");
-    return bindVariables();
+    return run();
 }
 
 SQLRETURN Query::fetch() {

@@ -170,6 +170,13 @@ bool tableExists(Query& q, const std::string& name) {
     return present;
 }
 
+bool complete(Query& q) {
+    for (const Table& table : tables())
+        if (!tableExists(q, table.name))
+            return false;
+    return !q.dialect().isPostgreSQL() || tableExists(q, ChangeCount::table);
+}
+
 std::vector<std::string> createMissingTables(Query& q) {
     std::vector<std::string> created;
     for (const Table& table : tables()) {
@@ -199,9 +206,21 @@ std::vector<std::string> ensureSchema(Odbc& db) {
     } unlink{db, q};
 
     try {
+        // A database with every table is only looked at: no write lock, so
+        // a workstation starts while another holds a change.
+        if (complete(q)) {
+            db.commit();
+            return {};
+        }
         // One workstation at a time checks and creates (SQLite: the write
         // lock; PostgreSQL: an advisory lock held until the commit).
-        db.lockKey("schema", "1");
+        try {
+            db.lockKey("schema", "1");
+        } catch (const DBException& e) {
+            if (conflictMessageId(e) == 84)
+                throw UserException(databaseBusyText());
+            throw;
+        }
         std::vector<std::string> created = createMissingTables(q);
         db.commit();
         return created;

@@ -57,15 +57,21 @@ std::vector<std::string> createIndexSql(const Table& table);
 // it: SQLite names ignore case; PostgreSQL looks along the search path).
 bool tableExists(Query& q, const std::string& name);
 
+// True when every table is there (on PostgreSQL the change count too).
+bool complete(Query& q);
+
 // Creates every missing table with its keys and indexes through q, inside the
 // connection's current change (the caller commits), and on PostgreSQL the
 // change count when missing. Returns the names of the seven tables created.
 std::vector<std::string> createMissingTables(Query& q);
 
 // Creates the missing tables as one change and commits it; rolls back and
-// rethrows on failure. Workstations starting at the same time on an empty
-// database take turns, so each table is created once. Returns the names of the
-// seven tables created.
+// rethrows on failure. A database with every table is only read: nothing is
+// written and no lock taken. Workstations starting at the same time on an
+// empty database take turns, so each table is created once; one that finds
+// another workstation holding the database past the lock wait gets
+// UserException databaseBusyText(). Returns the names of the seven tables
+// created.
 std::vector<std::string> ensureSchema(Odbc& db);
 
 } // namespace Schema

@@ -263,6 +263,9 @@ void TFmdetail1::Refresh() {
 void TFmdetail1::CancelButtonClick() {
     if (!CancelButton->isEnabled())
         return;
+    // A row being edited is stored first: discarding it is asked like any
+    // other change, and nothing cancelled is stored as the window closes.
+    storeEditedRow();
     if (!isChanged()) {
         setModalResult(mrIgnore);
         return;

@@ -80,17 +80,26 @@ void TListPage::bindEvents() {
         if (sql.empty())
             return;
         if (compare) {
-            window_.conflictRule([&] {
-                if (lockOnCompare()) {
-                    if (Odbc* connection = listQuery.connection()) {
-                        const bool open = connection->inChange();
-                        connection->beginChange();
-                        readOpenedChange_ = !open;
+            try {
+                window_.conflictRule([&] {
+                    if (lockOnCompare() && !lookOnly_) {
+                        if (Odbc* connection = listQuery.connection()) {
+                            const bool open = connection->inChange();
+                            connection->beginChange();
+                            readOpenedChange_ = !open;
+                            commandBeganChange_ = commandBeganChange_ || readOpenedChange_;
+                        }
+                        sql += dialect().forUpdate();
                     }
-                    sql += dialect().forUpdate();
-                }
-                listQuery.execSQL(sql, 25);
-            });
+                    listQuery.execSQL(sql, 25);
+                });
+            } catch (const UserException&) {
+                // Refused (84): the change the read began holds nothing.
+                if (std::exchange(readOpenedChange_, false))
+                    if (Odbc* connection = listQuery.connection())
+                        connection->rollback();
+                throw;
+            }
         } else {
             listQuery.execSQL(sql, 25);
         }
@@ -207,6 +216,41 @@ void TListPage::contextPopup(QPoint mousePos, bool& handled) {
 }
 
 void TListPage::exitGrid() {}
+
+// ---------------------------------------------------------------- commands
+
+void TListPage::endsOnRefusal(const std::function<void()>& command) {
+    const bool outermost = commandDepth_++ == 0;
+    if (outermost)
+        commandBeganChange_ = false;
+    try {
+        command();
+    } catch (const UserException&) {
+        --commandDepth_;
+        // A command that recorded a change of its own (the changed flag)
+        // keeps it for OK or Cancel to decide.
+        Odbc* connection = listQuery.connection();
+        if (outermost && std::exchange(commandBeganChange_, false) && !window_.isChanged() &&
+            connection && connection->connected() && connection->inChange())
+            connection->rollback();
+        throw;
+    } catch (...) {
+        --commandDepth_;
+        throw;
+    }
+    --commandDepth_;
+}
+
+void TListPage::lookAtRow() {
+    lookOnly_ = true;
+    try {
+        Rows->readRow(true);
+    } catch (...) {
+        lookOnly_ = false;
+        throw;
+    }
+    lookOnly_ = false;
+}
 
 // ---------------------------------------------------------------- rows and cells
 

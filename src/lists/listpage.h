@@ -52,6 +52,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class Dialect;
@@ -111,6 +112,18 @@ public:
     std::string cell(const std::string& column, int row = 0) const; // as shown
     void setData(const std::string& column, const std::string& data, int row = 0);
     void setCell(const std::string& column, const std::string& text, int row = 0);
+
+    // ---- commands
+    // Runs one command of the page. When it ends in a refusal (a
+    // UserException: 25, 83, 84, ...) after one of its comparing re-reads
+    // began the change and before the window recorded a change, that change
+    // is rolled back (it holds nothing but the refused command), so that no
+    // lock outlives a refusal.
+    void endsOnRefusal(const std::function<void()>& command);
+    // The comparing re-read of the current row that only looks: message 83
+    // for a row changed or gone, as ever, but no change begins and no row is
+    // locked (before the word processor runs or a question waits).
+    void lookAtRow();
 
     // ---- components
     TTabSheet* Sheet = nullptr;    // the page
@@ -185,5 +198,8 @@ private:
 
     TFbase1& window_;
     ListLayout layout_;
-    bool readOpenedChange_ = false; // the last comparing read started the change
+    bool readOpenedChange_ = false;   // the last comparing read started the change
+    bool lookOnly_ = false;           // the comparing read takes no lock
+    int commandDepth_ = 0;            // endsOnRefusal running (nested calls count)
+    bool commandBeganChange_ = false; // a comparing read of the command began the change
 };

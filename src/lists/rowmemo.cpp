@@ -7,6 +7,10 @@
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -23,14 +27,31 @@ TRowMemo::TRowMemo(TListPage& page, QPlainTextEdit& memo, std::string column, QW
     page_.col(column_); // a column the list does not have is a programming error
     memo_.installEventFilter(this);
     page_.window().setExitHandler(&memo_, [this] { leave(); });
-    connect(&memo_, &QPlainTextEdit::textChanged, this, [this] {
-        // The memo holds at most maxLength characters, as its column does.
-        const QString text = memo_.toPlainText();
-        if (showing_ || text.size() <= maxLength)
-            return;
-        memo_.setPlainText(text.left(maxLength));
-        memo_.moveCursor(QTextCursor::End);
-    });
+    // Typing stops at maxLength characters; a longer text already stored
+    // is never shortened (it may only shrink).
+    connect(memo_.document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                lastChange_ = {position, removed, added};
+            });
+    connect(&memo_, &QPlainTextEdit::textChanged, this, [this] { boundTyping(); });
+}
+
+void TRowMemo::boundTyping() {
+    const Change change = std::exchange(lastChange_, Change{});
+    const int length = memo_.toPlainText().size();
+    if (showing_ || change.added <= 0 || length <= maxLength)
+        return;
+    const int before = length - change.added + change.removed;
+    const int excess = length - std::max<int>(maxLength, before);
+    if (excess <= 0)
+        return;
+    // What was added last goes, as far as it is beyond the bound.
+    const int end = std::min(change.position + change.added, length);
+    QTextCursor cursor(memo_.document());
+    cursor.setPosition(std::max(end - excess, 0));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    memo_.setTextCursor(cursor);
 }
 
 QWidget* TRowMemo::failureFocus() const {

@@ -29,7 +29,7 @@ class TRowMemo : public QObject {
 public:
     using id_t = DataRowsCore::id_t;
 
-    // The longest text a memo holds.
+    // The longest text typing makes (a longer stored text stays as it is).
     static constexpr int maxLength = 255;
 
     // onFailure: where the focus goes when entering fails or the list is
@@ -57,6 +57,14 @@ protected:
 
 private:
     QWidget* failureFocus() const;
+    // Takes back what the last change added beyond the bound.
+    void boundTyping();
+
+    struct Change {
+        int position = 0;
+        int removed = 0;
+        int added = 0;
+    };
 
     TListPage& page_;
     QPlainTextEdit& memo_;
@@ -64,4 +72,5 @@ private:
     QWidget* onFailure_;
     bool marked_ = false;
     bool showing_ = false;
+    Change lastChange_;
 };

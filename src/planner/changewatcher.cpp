@@ -7,6 +7,7 @@
 #include "platform/exceptions.h"
 
 #include <QApplication>
+#include <QLabel>
 
 bool watchesChanges(const PlannerActivity& activity) {
     return activity.connected && activity.autoRefresh;
@@ -18,6 +19,14 @@ bool mayRefresh(const PlannerActivity& activity) {
 }
 
 ChangeWatcher::ChangeWatcher(TFmain1& planner) : QObject(&planner), planner_(planner) {
+    if (planner_.StatusPanel) {
+        notice_ = new QLabel(planner_.StatusPanel);
+        notice_->setObjectName(QStringLiteral("ConnectionNotice"));
+        notice_->setWordWrap(true);
+        // Its own text colour on its own background, whatever the desktop's palette.
+        notice_->setStyleSheet(QStringLiteral("QLabel { background: #8b0000; color: white; }"));
+        notice_->hide();
+    }
     timer_.setInterval(intervalMs);
     connect(&timer_, &QTimer::timeout, this, [this] { look(); });
     timer_.start();
@@ -52,7 +61,13 @@ bool ChangeWatcher::othersChanged() {
             watch_ = std::make_unique<ChangeWatch>(*database);
             return false;
         }
-        return watch_->othersChanged();
+        const bool changed = watch_->othersChanged();
+        showNotice({});
+        return changed;
+    } catch (const ConnectionLost& e) {
+        watch_.reset();
+        showNotice(e.message());
+        return false;
     } catch (const DBException&) {
         // A database that cannot be asked is left to the periodic refresh,
         // which reports what is wrong.
@@ -61,10 +76,53 @@ bool ChangeWatcher::othersChanged() {
     }
 }
 
+std::string ChangeWatcher::notice() const {
+    return notice_ && notice_->isVisible() ? notice_->text().toStdString() : std::string();
+}
+
+void ChangeWatcher::showNotice(const std::string& text) {
+    if (!notice_)
+        return;
+    if (text.empty()) {
+        notice_->hide();
+        return;
+    }
+    const QRect place = planner_.EntryText ? planner_.EntryText->geometry() : QRect();
+    notice_->setGeometry(place.isValid() ? place : QRect(2, 2, 600, 36));
+    notice_->setText(QString::fromStdString(text));
+    notice_->show();
+    notice_->raise();
+}
+
+// Only while the user is idle: a connect to a server that does not answer
+// must not come between the user and the window.
+void ChangeWatcher::tryReconnect(const PlannerActivity& now) {
+    if (++looksLost_ % looksPerReconnect != 0 || !mayRefresh(now) || database->inChange())
+        return;
+    try {
+        database->restore();
+    } catch (const ConnectionLost&) {
+        return; // still away; the notice stays
+    }
+    showNotice({});
+    watch_.reset();
+    // What others did meanwhile is shown now.
+    waiting_ = true;
+}
+
 void ChangeWatcher::look() {
     const PlannerActivity now = activity();
     if (!watchesChanges(now))
         return;
+    if (database->lost()) {
+        if (notice().empty())
+            showNotice(connectionLostNotice());
+        tryReconnect(now);
+        if (database->lost())
+            return;
+    } else {
+        looksLost_ = 0;
+    }
     if (!waiting_)
         waiting_ = othersChanged();
     if (!waiting_ || !mayRefresh(now))

@@ -6,13 +6,21 @@
 // gesture runs, a dialog, a menu or another window of the program is up, or
 // the window is disabled; such a refresh waits and runs as soon as the user
 // is done. With the autorefresh setting off it neither asks nor refreshes.
+//
+// A look that finds the database gone (the connection lost, the SQLite file
+// removed or replaced) puts a plain notice on the planner's status panel
+// instead of a box; while the connection is lost and the user is idle it
+// tries every few seconds to connect again, and once back it takes the
+// notice away and refreshes the plan.
 
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
+#include <string>
 
 class ChangeWatch;
+class QLabel;
 class TFmain1;
 
 // What the planner is doing, as far as a refresh under the user matters.
@@ -35,6 +43,9 @@ class ChangeWatcher : public QObject {
     Q_OBJECT
 public:
     static constexpr int intervalMs = 100;
+    // Looks between two tries to connect again while the connection is lost
+    // (every two seconds).
+    static constexpr int looksPerReconnect = 2000 / intervalMs;
 
     // Watches for the planner from now on; a child of the planner.
     explicit ChangeWatcher(TFmain1& planner);
@@ -48,16 +59,22 @@ public:
     // Refreshes run so far.
     int refreshes() const { return refreshes_; }
     QTimer& timer() { return timer_; }
+    // The notice shown while the database is gone ("" when none).
+    std::string notice() const;
 
     // The planner's activity now.
     PlannerActivity activity() const;
 
 private:
     bool othersChanged();
+    void tryReconnect(const PlannerActivity& now);
+    void showNotice(const std::string& text);
 
     TFmain1& planner_;
     QTimer timer_;
     std::unique_ptr<ChangeWatch> watch_;
     bool waiting_ = false;
     int refreshes_ = 0;
+    int looksLost_ = 0;
+    QLabel* notice_ = nullptr;
 };

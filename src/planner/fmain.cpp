@@ -5,6 +5,7 @@
 #include "controls/fixedcheckbox.h"
 #include "data/connectionsetting.h"
 #include "data/schema.h"
+#include "data/startfailure.h"
 #include "planner/changewatcher.h"
 #include "planner/ffind.h"
 #include "planner/firstrun.h"
@@ -210,6 +211,20 @@ void TFmain1::openConnection(const std::string& connectionString) {
         Connection->connect(target);
         if (Connection->connected())
             Schema::ensureSchema(*Connection);
+    } catch (const UserException&) {
+        Exceptions::handleCurrentException(this);
+        Exceptions::terminateApplication();
+        return;
+    } catch (const DBException& e) {
+        // The program must end: why, in plain words, and one OK.
+        const std::string why = Connection->connected() ? StartFailure::setupText(e)
+                                                        : StartFailure::connectText(e, target);
+        trace("Start failed: " + std::string(e.what()));
+        if (!Exceptions::applicationTerminating())
+            messageBox(why, QMessageBox::Critical, QMessageBox::Ok,
+                       BoxOptions::withCaption(applicationTitle()));
+        Exceptions::terminateApplication();
+        return;
     } catch (...) {
         Exceptions::handleCurrentException(this);
         Exceptions::terminateApplication();
@@ -916,7 +931,8 @@ bool TFmain1::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------- timer
 
 void TFmain1::Timer1Timer() {
-    if (!database || !database->connected() || !connected())
+    // A lost connection is the change watcher's to notice and to restore.
+    if (!database || !database->connected() || !connected() || database->lost())
         return;
     if (!isEnabled() || !config.autoRefresh || RowGrid->DragState() != dsIdle || busyRefreshing)
         return;
@@ -1092,10 +1108,23 @@ void TFmain1::firstRun() {
     TRACE_METHOD("TFmain1", "firstRun");
     bool isFirstRun = true;
     try {
+        // A database with persons is no first run: looking at it writes nothing.
+        if (!FirstRun::isEmpty(employeeQuery)) {
+            isFirstRun = false;
+            TFbase1::commit();
+            showSeededByOthers();
+            return;
+        }
         // Two workstations starting on one empty database take turns: the
         // check and the seeding are one change.
-        Connection->beginChange();
-        Connection->lockKey("firstRun", "1");
+        try {
+            Connection->beginChange();
+            Connection->lockKey("firstRun", "1");
+        } catch (const DBException& e) {
+            if (conflictMessageId(e) == 84)
+                throw UserException(databaseBusyText());
+            throw;
+        }
         if (!FirstRun::isEmpty(employeeQuery)) {
             isFirstRun = false;
             TFbase1::commit();

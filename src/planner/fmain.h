@@ -109,6 +109,8 @@ public:
     void scheduleItemClick(int index);
     void options1Click();
     void codes1Click();
+    // File > Export > "Plan as iCalendar..." (plannerexport.cpp).
+    void exportCalendar1Click();
     // The pending-documents window (plannerworklists.cpp): opened from
     // "&Pending...", which is enabled once the window exists with a list to
     // show. Returns the window's modal result.
@@ -184,6 +186,7 @@ public:
     QAction* currentEntries1 = nullptr;
     QAction* codes1 = nullptr;
     QAction* options1 = nullptr;
+    QAction* exportCalendar1 = nullptr;
     QAction* schedule1 = nullptr;
     QAction* editCancel1 = nullptr;
     QAction* editUndo1 = nullptr;

@@ -156,6 +156,8 @@ void TFmain1::buildMenus() {
     archive1 = item(file, "&Archive", {}, true);
     codes1 = item(file, "&Codes...", {}, true);
     options1 = item(file, "&Settings...", {}, true);
+    QMenu* exports = file->addMenu(QStringLiteral("&Export"));
+    exportCalendar1 = item(exports, "Plan as iCalendar...", {}, true);
     // The work lists of the day.
     QMenu* current = MainMenu->addMenu(QStringLiteral("&Current"));
     pending1 = item(current, "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -324,6 +326,7 @@ void TFmain1::connectHandlers() {
     on(archive1, &TFmain1::archive1Click);
     on(options1, &TFmain1::options1Click);
     on(codes1, &TFmain1::codes1Click);
+    on(exportCalendar1, &TFmain1::exportCalendar1Click);
     connectWorkLists();
     on(index1, &TFmain1::index1Click);
     on(debug1, &TFmain1::debugClick);

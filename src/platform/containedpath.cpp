@@ -112,7 +112,7 @@ void setDocumentsFolderSource(std::function<std::string()> source) {
 std::string documentsFolder() {
     std::string folder = folderSource() ? folderSource()() : std::string();
     if (folder.empty())
-        folder = ProgramFiles::homeFolder() + "/documents";
+        folder = ProgramFiles::dataFolder() + "/documents";
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
         folder.pop_back();
     return folder;

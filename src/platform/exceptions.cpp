@@ -192,13 +192,28 @@ void handleUnexpected(QObject* sender, const std::exception& e) {
     bool terminate = false;
     {
         DetachedConnection detached;
-        messageBox(message, QMessageBox::Critical, QMessageBox::Ok,
+        messageBox(withoutSecrets(message), QMessageBox::Critical, QMessageBox::Ok,
                    BoxOptions::withCaption(applicationTitle()));
         terminate = yesNoBox(loadStr(79), QMessageBox::Warning);
         reportByMail(message);
     }
     if (terminate)
         closeConnectionAndTerminate();
+}
+
+// A database that went away is no fault of the program: the log keeps the
+// driver's words, the user reads plain ones and answers with OK; the program
+// connects again at the next action.
+void handleLostDatabase(QObject* sender, const ConnectionLost& e) {
+    std::string records;
+    for (const database_error& record : e.errors)
+        records += std::string(" [") + record.sqlState + "] " + record.message;
+    trace("Sender: " + senderName(sender) + " ## database lost ## " + e.message() + records);
+    if (applicationTerminating() || !widgetsAvailable())
+        return;
+    DetachedConnection detached;
+    messageBox(e.message(), QMessageBox::Warning, QMessageBox::Ok,
+               BoxOptions::withCaption(applicationTitle()));
 }
 
 void dispatch(QObject* sender, const std::exception& e) {
@@ -209,6 +224,10 @@ void dispatch(QObject* sender, const std::exception& e) {
     if (const auto* user = dynamic_cast<const UserException*>(&e)) {
         if (widgetsAvailable() && !applicationTerminating())
             informationBox(user->message());
+        return;
+    }
+    if (const auto* lost = dynamic_cast<const ConnectionLost*>(&e)) {
+        handleLostDatabase(sender, *lost);
         return;
     }
     if (const auto* ole = dynamic_cast<const OleException*>(&e)) {

@@ -66,6 +66,23 @@ public:
     std::vector<database_error> errors;
 };
 
+// The database can no longer be reached or written (the server went away, the
+// session was ended, the database file was removed, replaced or is
+// read-only). Its message is for the user in plain words and says whether a
+// change was lost with it; the central handler shows it with one OK and asks
+// nothing. The diagnostic records of the failure that revealed it stay.
+class ConnectionLost : public DBException {
+public:
+    ConnectionLost(std::string text, bool changeLost, std::vector<database_error> records = {})
+        : DBException(std::move(text), std::move(records)), ChangeLost(changeLost) {}
+    const char* className() const noexcept override { return "ConnectionLost"; }
+    // A change was open when the database went and is not saved.
+    bool changeLost() const noexcept { return ChangeLost; }
+
+private:
+    bool ChangeLost;
+};
+
 // A failure of the word-processor automation.
 class OleException : public Exception {
 public:

@@ -1,5 +1,7 @@
 #include "platform/programfiles.h"
 
+#include "platform/filemodes.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,10 +95,12 @@ int installShippedTemplates(const std::string& folder, const std::string& shippe
     int copied = 0;
     for (const auto& entry : fs::directory_iterator(shipped, ec)) {
         std::error_code each;
+        const fs::path target = fs::path(folder) / entry.path().filename();
         if (entry.is_regular_file(each) &&
-            fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename(),
-                          fs::copy_options::skip_existing, each))
+            fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, each)) {
+            FileModes::asMadeHere(target.string());
             ++copied;
+        }
     }
     return copied;
 }
@@ -116,9 +120,7 @@ std::string homeFolderFor(const std::string& programFolder) {
     const fs::path exeFolder = programFolder;
     if (!installedAt(programFolder) && writableFolder(exeFolder))
         return exeFolder.string();
-    fs::path user = userConfigFolder();
-    fs::create_directories(user, ec);
-    return user.string();
+    return privateFolder(userConfigFolder());
 }
 
 std::string dataFolder() {

@@ -23,5 +23,7 @@ inline constexpr const char* senderName = "sender name";
 inline constexpr const char* reportAddress = "report address";
 inline constexpr const char* administratorName = "administrator name";
 inline constexpr const char* connectionString = "connection string";
+// How many daily copies of the embedded database are kept.
+inline constexpr const char* backupCopies = "backup copies";
 
 } // namespace Settings

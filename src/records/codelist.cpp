@@ -18,8 +18,9 @@ std::string provisionalName(int color) {
     return text;
 }
 
-std::string listStatement(const Dialect&) {
-    return "select * from codes order by CODE_NAME";
+std::string listStatement(const Dialect& d) {
+    // Names without regard to case, as the planner's code cache orders them.
+    return "select * from codes order by " + d.caseless("CODE_NAME") + "," + d.ordinal("CODE_NAME");
 }
 
 std::string rowStatement(const Dialect& d, const std::string& id) {

@@ -19,7 +19,7 @@ std::string fittedName(const std::string& name);
 // six upper-case hexadecimal digits; pure red gives "0000FF".
 std::string provisionalName(int color);
 
-// "select * from codes order by CODE_NAME".
+// "select * from codes", ordered by name without regard to case.
 std::string listStatement(const Dialect& d);
 // "select * from codes where CODE_NAME=" + the quoted, fitted id.
 std::string rowStatement(const Dialect& d, const std::string& id);

@@ -28,20 +28,25 @@ void setNewCodeColorSource(std::function<int()> source) {
     newCodeColorSource() = std::move(source);
 }
 
-void readCodes(Query& q) {
+std::map<std::string, Code> codesByColor(Query& q) {
     // Jet sorted names without regard to case; the exact name breaks ties so
     // the order never depends on the engine or the server's collation.
     const Dialect& d = q.dialect();
     q.execSQL("select * from codes order by " + d.caseless("CODE_NAME") + "," +
                   d.ordinal("CODE_NAME"),
               25);
-    codes.clear();
-    codesChangedForOptions = true;
-    codesChangedForArchive = true;
+    std::map<std::string, Code> byColor;
     while (q.next()) {
         Code code{q.text("CODE_NAME"), q.text("CODE_COLOR"), q.text("APP_CHARGE")};
-        codes.emplace(code.color, code); // a colour already present keeps its first code
+        byColor.emplace(code.color, code); // a colour already present keeps its first code
     }
+    return byColor;
+}
+
+void readCodes(Query& q) {
+    codes = codesByColor(q);
+    codesChangedForOptions = true;
+    codesChangedForArchive = true;
 }
 
 void insertCode(Query& q, const std::string& name, int color) {

@@ -28,6 +28,9 @@ extern bool codesChangedForArchive;
 // Reloads the cache from the table, names in the database's case-insensitive
 // order (so that of two codes with one colour the name sorting first stays).
 void readCodes(Query& q);
+// The codes of the table by colour, as the cache keeps them, without
+// touching the cache.
+std::map<std::string, Code> codesByColor(Query& q);
 // Adds a code with charge 0 (the cache is reloaded by the caller).
 void insertCode(Query& q, const std::string& name, int color);
 // Deletes the code of that name (the cache is reloaded by the caller).

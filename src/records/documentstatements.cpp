@@ -25,10 +25,11 @@ std::string flag(bool value) {
 
 } // namespace
 
-std::string listStatement(const Dialect&, const std::string& personalId) {
+std::string listStatement(const Dialect& d, const std::string& personalId) {
     RecordSql::requireId(personalId, "Invalid id, cannot list documents");
-    return "select " + rowColumns + " from docs where PERSONAL_ID=" + personalId +
-           " order by DOC_NAME";
+    // Names in the order of the alphabet, whatever their case.
+    return "select " + rowColumns + " from docs where PERSONAL_ID=" + personalId + " order by " +
+           d.caseless("DOC_NAME") + "," + d.ordinal("DOC_NAME");
 }
 
 std::string rowStatement(const Dialect& d, const std::string& personalId,

@@ -32,9 +32,14 @@ std::string updateDocument(const Dialect& d, const std::string& assignments,
     return "update docs set " + assignments + documentWhere(d, personId, docName);
 }
 
+// The handled flag of the schedule list; 0 in a database without the column.
+std::string handledColumn(bool withHandled) {
+    return withHandled ? "INV_HANDLED" : "0 as INV_HANDLED";
+}
+
 } // namespace
 
-std::string listStatement(const Dialect& d, Page page) {
+std::string listStatement(const Dialect& d, Page page, bool withHandled) {
     // Dates nobody set yet sort first, as they did in the original database.
     switch (page) {
     case Page::Review:
@@ -43,8 +48,8 @@ std::string listStatement(const Dialect& d, Page page) {
                fromDocs + " where PENDING_REVIEW=1 order by docs.CREATED_DATE desc NULLS LAST";
     case Page::Schedule:
         return "select docs.PERSONAL_ID,DOC_NAME,LASTNAME,ADDRESS,COMMENT,SIGNED,PLANNED_DATE,"
-               "docs.APP_ID,ORDERED_DATE,CHARGE_DATE,PENDING_REPURCHASE,PENDING_INVOICE,"
-               "INV_HANDLED,LAST_UPDATE,LAST_UPDATE_UTC,apps.CANCELLED,DOC_DATA" +
+               "docs.APP_ID,ORDERED_DATE,CHARGE_DATE,PENDING_REPURCHASE,PENDING_INVOICE," +
+               handledColumn(withHandled) + ",LAST_UPDATE,LAST_UPDATE_UTC,apps.CANCELLED,DOC_DATA" +
                fromDocs +
                " where PENDING_SCHEDULE=1"
                " order by PLANNED_DATE NULLS FIRST,docs.CREATED_DATE desc NULLS LAST";
@@ -71,7 +76,7 @@ std::string listStatement(const Dialect& d, Page page) {
 }
 
 std::string rowStatement(const Dialect& d, Page page, const std::string& personId,
-                         const std::string& docName) {
+                         const std::string& docName, bool withHandled) {
     const std::string cancelled =
         "(select CANCELLED from apps where apps.APP_ID=docs.APP_ID) as CANCELLED";
     const std::string where = documentWhere(d, personId, docName);
@@ -82,9 +87,9 @@ std::string rowStatement(const Dialect& d, Page page, const std::string& personI
                cancelled + ",DOC_DATA from docs" + where + " and PENDING_REVIEW=1";
     case Page::Schedule:
         return "select PERSONAL_ID,DOC_NAME,COMMENT,SIGNED,PLANNED_DATE,APP_ID,ORDERED_DATE,"
-               "CHARGE_DATE,PENDING_REPURCHASE,PENDING_INVOICE,INV_HANDLED,LAST_UPDATE,"
-               "LAST_UPDATE_UTC," +
-               cancelled + ",DOC_DATA from docs" + where + " and PENDING_SCHEDULE=1";
+               "CHARGE_DATE,PENDING_REPURCHASE,PENDING_INVOICE," +
+               handledColumn(withHandled) + ",LAST_UPDATE,LAST_UPDATE_UTC," + cancelled +
+               ",DOC_DATA from docs" + where + " and PENDING_SCHEDULE=1";
     case Page::Repurchase:
         return "select PERSONAL_ID,DOC_NAME,COMMENT,SIGNED,ORDERED_DATE,APP_ID,LAST_UPDATE,"
                "LAST_UPDATE_UTC," +

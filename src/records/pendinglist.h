@@ -22,14 +22,16 @@ enum class Page { Review, Schedule, Repurchase, Invoice };
 
 // The documents of the list, with their person's name and address, the
 // cancelled flag of their appointment and, on the repurchase and invoice
-// lists, the date "until" they are ordered by.
-std::string listStatement(const Dialect& d, Page page);
+// lists, the date "until" they are ordered by. Without withHandled (a
+// database of an older layout that has no INV_HANDLED) the schedule list
+// reads the flag as 0: not handled.
+std::string listStatement(const Dialect& d, Page page, bool withHandled = true);
 
 // One document of the list, as long as it is still on it; the name and
 // address are not read again. The appointment's columns come from
 // sub-selects, so that the statement reads one table and may lock its row.
 std::string rowStatement(const Dialect& d, Page page, const std::string& personId,
-                         const std::string& docName);
+                         const std::string& docName, bool withHandled = true);
 
 // "update docs set C=C where PERSONAL_ID=NULL": changes nothing, and fails
 // when the database has no column C.

@@ -74,8 +74,7 @@ std::string listStatement(const Dialect& d, const PersonSearch& search) {
     sql += " where " + d.like("personal.LASTNAME", "%" + lastname + "%") + " and " +
            d.like("personal.ADDRESS", "%" + address + "%") + " and " +
            d.like("personal.POSTCODE", postcode + "%");
-    if (!search.administrator)
-        sql += " and (personal.HIDDEN=0 or personal.CREATED_BY=" + d.quote(search.userName) + ")";
+    sql += visibleCondition(d, {search.userName, search.administrator});
     sql += search.employeesOnly ? " order by employees.EMPLOYEE_ORDER"
                                 : " order by personal.PERSONAL_ID desc";
     return sql + d.limit(rowLimit(search));
@@ -138,8 +137,16 @@ std::string postcodePattern(const std::string& postcode, const std::string& mode
     return pattern;
 }
 
-std::string postcodeLookupStatement(const Dialect& d, const std::string& pattern) {
-    return "select * from personal where " + d.like("POSTCODE", pattern) + d.limit(1);
+std::string visibleCondition(const Dialect& d, const Viewer& viewer) {
+    if (viewer.administrator)
+        return {};
+    return " and (personal.HIDDEN=0 or personal.CREATED_BY=" + d.quote(viewer.userName) + ")";
+}
+
+std::string postcodeLookupStatement(const Dialect& d, const std::string& pattern,
+                                    const Viewer& viewer) {
+    return "select * from personal where " + d.like("POSTCODE", pattern) +
+           visibleCondition(d, viewer) + d.limit(1);
 }
 
 } // namespace PersonStatements

@@ -66,7 +66,16 @@ std::string docDataStatement(const Dialect& d, const std::string& personalId);
 // many characters as the mode.
 std::string postcodePattern(const std::string& postcode, const std::string& mode,
                             const std::string& positions);
-// One person whose postcode matches the pattern.
-std::string postcodeLookupStatement(const Dialect& d, const std::string& pattern);
+// Who reads the persons: a hidden person is visible only to the user who
+// made it and to the administrator.
+struct Viewer {
+    std::string userName;
+    bool administrator = false;
+};
+// " and (personal.HIDDEN=0 or personal.CREATED_BY=<user>)", "" for the administrator.
+std::string visibleCondition(const Dialect& d, const Viewer& viewer);
+// One person the viewer may see whose postcode matches the pattern.
+std::string postcodeLookupStatement(const Dialect& d, const std::string& pattern,
+                                    const Viewer& viewer);
 
 } // namespace PersonStatements

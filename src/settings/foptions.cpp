@@ -1,6 +1,7 @@
 #include "settings/foptions.h"
 
 #include "controls/fixedcheckbox.h"
+#include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "records/codes.h"
 
@@ -8,7 +9,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -437,10 +437,10 @@ void TFoptions1::Entryfont1Click() {
 void TFoptions1::chooseFolder(std::string GeneralSettings::*general,
                               std::string ConfigRecord::*field) {
     const QString current = QString::fromStdString(config.*field);
-    const QString chosen = QFileDialog::getExistingDirectory(this, current, current + "/");
-    if (chosen.isEmpty())
+    const auto chosen = FileDialogs::existingFolder(this, current, current);
+    if (!chosen || chosen->isEmpty())
         return;
-    const std::string folder = cleanPath(chosen.toStdString());
+    const std::string folder = cleanPath(chosen->toStdString());
     // A folder that does not fit the file would be cut into another one.
     if (folder.size() > ConfigLayout::pathSize - 1)
         throw UserException(loadStr(45) + folder);

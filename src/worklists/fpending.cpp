@@ -89,8 +89,9 @@ QAction* TFpending1::addCommand(QWidget* menu, TPendingPage& page, const Pending
     action->setVisible(item.visible);
     action->setEnabled(item.visible);
     menu->addAction(action);
-    connect(action, &QAction::triggered, this,
-            [this, &page, command = item.command] { guarded([&] { runCommand(page, command); }); });
+    connect(action, &QAction::triggered, this, [this, &page, command = item.command] {
+        guarded([&] { page.endsOnRefusal([&] { runCommand(page, command); }); });
+    });
     return action;
 }
 
@@ -155,6 +156,9 @@ void TFpending1::probeColumns() {
         } catch (const DBException&) {
             // An older database: the list is not offered, and nobody is told.
             page->Sheet->SetTabVisible(false);
+            // The schedule list reads the invoice's flag as not handled.
+            if (page->page() == Page::Invoice)
+                pages_[static_cast<std::size_t>(Page::Schedule)]->handledColumn = false;
         }
     }
     // The probes changed nothing; the change they opened holds no lock for long.
@@ -362,15 +366,24 @@ void TFpending1::runMacro(TPendingPage& page, int row) {
     std::string personId, name;
     if (!splitDocId(page.rowId(row), personId, name))
         return;
-    page.Rows->readRow(true);
+    // Nothing is held while the word processor runs or its questions wait.
+    page.lookAtRow();
     if (page.ofCancelledAppointment())
         return;
     docPersonId = personId;
     docName = name;
-    if (macroExecute(documentFile(page.data("DOC_DATA")), page.kind().macro,
-                     PendingRules::macroArgument(page.listDate()),
-                     storedStamp(page.data("LAST_UPDATE_UTC"))))
-        recordMacroOutcome(page);
+    if (!macroExecute(documentFile(page.data("DOC_DATA")), page.kind().macro,
+                      PendingRules::macroArgument(page.listDate()),
+                      storedStamp(page.data("LAST_UPDATE_UTC"))))
+        return;
+    // The schedule list's macro records nothing.
+    if (page.page() == Page::Schedule)
+        return;
+    // The outcome is written over the document as it is now, under its lock,
+    // and committed before the next document.
+    page.Rows->readRow(true);
+    recordMacroOutcome(page);
+    commit();
 }
 
 void TFpending1::recordMacroOutcome(TPendingPage& page) {
@@ -397,7 +410,8 @@ void TFpending1::openDocument1Click() {
     TPendingPage& page = *Schedule;
     if (!commandDocument(page))
         return;
-    page.Rows->readRow(true);
+    // No lock is held while the document is open.
+    page.lookAtRow();
     try {
         int newSize = 0;
         shellExecute(documentFile(page.data("DOC_DATA")), newSize, {}, false,

@@ -15,14 +15,14 @@ TPendingPage::TPendingPage(TFmdetail1& window, const PendingPageKind& kind)
 }
 
 std::string TPendingPage::listStatement() {
-    return PendingList::listStatement(dialect(), kind_.page);
+    return PendingList::listStatement(dialect(), kind_.page, handledColumn);
 }
 
 std::string TPendingPage::rowStatement(const id_t& id) {
     std::string personId, docName;
     if (!splitDocId(id, personId, docName))
         return {};
-    return PendingList::rowStatement(dialect(), kind_.page, personId, docName);
+    return PendingList::rowStatement(dialect(), kind_.page, personId, docName, handledColumn);
 }
 
 void TPendingPage::afterRefresh(int&, bool) {

@@ -28,6 +28,9 @@ public:
 
     // Called on a double click on the grid.
     std::function<void()> OnDblClick;
+    // The database has INV_HANDLED (an older layout has not: the schedule
+    // list reads it as not handled).
+    bool handledColumn = true;
 
 protected:
     std::string listStatement() override;

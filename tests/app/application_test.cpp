@@ -4,13 +4,16 @@
 
 #include "app/application.h"
 
+#include "data/connectionsetting.h"
 #include "data/query.h"
 #include "planner/fmain.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/programtitle.h"
 #include "support/dialoganswerer.h"
+#include "support/scopedenv.h"
 #include "support/seededdatabase.h"
+#include "support/testdatabase.h"
 #include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +21,24 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr const char* startChildRole = "VELKORA_START_CHILD_CONNECTION";
 
 // The program's own application object, so that its hook is the one tested.
 
@@ -126,33 +135,107 @@ TEST_F(StartupTest, AMainWindowThatAsksToTerminateEndsTheProgramQuietly) {
     EXPECT_EQ(QApplication::applicationName(), "Velkora");
 }
 
-TEST_F(StartupTest, ThePlannerThatCannotConnectShowsTheErrorAndNothingElseIsMade) {
-    std::vector<std::string> journal;
-    DialogAnswerer user({QMessageBox::Ok, QMessageBox::No});
-    const StartupWindow planner{"Fmain1", [&journal] {
-                                    journal.push_back("make Fmain1");
-                                    return std::make_unique<TFmain1>(
-                                        "Driver={Velkora no such driver};Database=nowhere.db");
-                                }};
-    const int result =
-        runStartup(planner, otherWindows(journal), [&] { journal.push_back("loop"); });
+// A planner that cannot connect says why and what to do, with one OK, and
+// nothing else is made: a driver the driver manager does not know (the
+// program's two drivers with their Debian packages, as on a machine where
+// they are missing), and a server that refuses the login.
+TEST_F(StartupTest, ThePlannerThatCannotConnectSaysWhyWithOneOkAndNothingElseIsMade) {
+    QTemporaryDir noDrivers; // a driver manager configuration without drivers
+    const std::string server = TestDatabase::postgresServer();
+    const struct {
+        const char* what;
+        std::string connection;
+        bool withoutDrivers;
+        const char* says;
+    } cases[] = {
+        {"an unknown driver", "Driver={Velkora no such driver};Database=nowhere.db", false,
+         "The ODBC driver \"Velkora no such driver\" is not installed. Check the connection "
+         "string"},
+        {"SQLite driver missing", "Driver=SQLite3;Database=nowhere.db", true,
+         "Install the Debian package libsqliteodbc"},
+        {"PostgreSQL driver missing",
+         "Driver={PostgreSQL Unicode};Servername=localhost;Database=x;Password=secret", true,
+         "Install the Debian package odbc-postgresql"},
+        {"login refused",
+         server.empty()
+             ? std::string()
+             : ConnectionSetting::withConnectionValue(
+                   ConnectionSetting::withConnectionValue(server, "Username", "velkora_nobody"),
+                   "Password", "secret"),
+         false, "Check the connection string (server, port, database, user name and password)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.connection.empty())
+            continue; // no PostgreSQL server for the tests
+        if (c.withoutDrivers) {
+            // The driver manager reads its drivers once per process: a start
+            // of its own, in this test program's child role.
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ODBCSYSINI", noDrivers.path());
+            env.insert(startChildRole, QString::fromStdString(c.connection));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {"--gtest_filter=StartupChild.ShowsTheBoxesOfAFailedStart"});
+            ASSERT_TRUE(child.waitForFinished(60000));
+            const std::string out = child.readAllStandardOutput().toStdString();
+            EXPECT_NE(out.find("boxes 1\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("buttons " + std::to_string(int(QMessageBox::Ok)) + "\n"),
+                      std::string::npos)
+                << out;
+            EXPECT_NE(out.find(c.says), std::string::npos) << out;
+            EXPECT_EQ(out.find("secret"), std::string::npos) << out;
+            continue;
+        }
+        std::vector<std::string> journal;
+        DialogAnswerer user({QMessageBox::Ok});
+        const StartupWindow planner{"Fmain1", [&] {
+                                        journal.push_back("make Fmain1");
+                                        return std::make_unique<TFmain1>(c.connection);
+                                    }};
+        const int result =
+            runStartup(planner, otherWindows(journal), [&] { journal.push_back("loop"); });
 
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(journal, std::vector<std::string>{"make Fmain1"});
-    EXPECT_EQ(Fmain1, nullptr); // made, then ended with the start-up
-    EXPECT_EQ(user.unexpected, 0);
-    ASSERT_EQ(user.seen.size(), 2u);
-    // The driver's failure in the standard error box, then the terminate question.
-    EXPECT_EQ(user.seen[0].caption, "Velkora");
-    EXPECT_EQ(user.seen[0].icon, QMessageBox::Critical);
-    EXPECT_FALSE(user.seen[0].text.empty());
-    EXPECT_EQ(user.seen[1].caption, loadStr(82));
-    EXPECT_EQ(user.seen[1].text, loadStr(79));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(journal, std::vector<std::string>{"make Fmain1"});
+        EXPECT_EQ(Fmain1, nullptr); // made, then ended with the start-up
+        EXPECT_EQ(user.unexpected, 0);
+        ASSERT_EQ(user.seen.size(), 1u) << "no terminate question";
+        EXPECT_EQ(user.seen[0].caption, "Velkora");
+        EXPECT_EQ(user.seen[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(user.seen[0].buttons, QMessageBox::Ok);
+        EXPECT_EQ(user.seen[0].text.rfind("The program cannot start: it could not connect to its "
+                                          "database.",
+                                          0),
+                  0u)
+            << user.seen[0].text;
+        EXPECT_NE(user.seen[0].text.find(c.says), std::string::npos) << user.seen[0].text;
+        EXPECT_EQ(user.seen[0].text.find("secret"), std::string::npos);
 
-    const std::string log = readFile(Exceptions::logPath());
-    EXPECT_NE(log.find("| Sender: TFmain1 ## exception: DBException ## message: "),
-              std::string::npos)
-        << log;
+        const std::string log = readFile(Exceptions::logPath());
+        EXPECT_NE(log.find("| Start failed: "), std::string::npos) << log;
+        EXPECT_EQ(log.find("secret"), std::string::npos);
+        Exceptions::setApplicationTerminating(false);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QApplication::exec();
+    }
+}
+
+// The child role of the test above: one start-up on the connection string in
+// the environment, the boxes it showed written to the standard output.
+TEST(StartupChild, ShowsTheBoxesOfAFailedStart) {
+    const char* connection = std::getenv(startChildRole);
+    if (!connection)
+        GTEST_SKIP() << "run by ThePlannerThatCannotConnectSaysWhyWithOneOkAndNothingElseIsMade";
+    QTemporaryDir home;
+    qputenv("VELKORA_HOME", home.path().toUtf8());
+    DialogAnswerer user({QMessageBox::Ok});
+    runStartup({"Fmain1", [&] { return std::make_unique<TFmain1>(connection); }}, {}, [] {});
+    std::cout << "boxes " << user.seen.size() << "\n";
+    for (const SeenBox& box : user.seen)
+        std::cout << "buttons " << int(box.buttons) << "\n" << box.text << "\n";
+    std::cout.flush();
 }
 
 TEST_F(StartupTest, AFailureOutsideEveryHandlerIsShownInTheStandardBox) {

@@ -3,7 +3,8 @@
 // their places, and the desktop tools accept the entry and the metadata. The
 // installed program, started offscreen for a new user in an empty folder,
 // takes its default settings from the installation, seeds the new SQLite
-// database of that folder and ends cleanly when the session ends (SIGTERM).
+// database in the user's data folder and ends cleanly when the session ends
+// (SIGTERM); started again from another folder it opens the same database.
 
 #include "app/configfile.h"
 #include "support/testdatabase.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -149,20 +151,16 @@ TEST_F(InstallTest, TheInstalledProgramSeedsANewDatabaseAndEndsCleanly) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", home);
-    for (const char* name : {"XDG_CONFIG_HOME", "VELKORA_HOME", "VELKORA_CONNECT"})
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "VELKORA_HOME", "VELKORA_CONNECT"})
         env.remove(name);
     // The run ends by a signal's hand-over: leaks of the toolkit are no concern here.
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(work);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QString::fromStdString(installed("/usr/bin/velkora")), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
 
-    // The first run seeds the new database of the working folder.
-    const std::string database = work.toStdString() + "/Velkora.db";
-    auto seededEmployees = [&] {
+    // The practice's data lives in the user's data folder, whatever folder
+    // the program starts in.
+    const std::string dataFolder = home.toStdString() + "/.local/share/velkora";
+    const std::string database = dataFolder + "/Velkora.db";
+    auto scalar = [&](const std::string& sql) {
         if (!fs::exists(database))
             return 0;
         try {
@@ -170,26 +168,46 @@ TEST_F(InstallTest, TheInstalledProgramSeedsANewDatabaseAndEndsCleanly) {
             db.connect("Driver=SQLite3;Database=" + database + ";Timeout=1500");
             Query q;
             QueryLink link(db, q);
-            q.execSQL("select count(*) from employees", 25);
+            q.execSQL(sql, 25);
             return q.next() ? std::stoi(q.asText(q.fieldByColumn(1))) : 0;
         } catch (const std::exception&) {
             return 0; // not made yet
         }
     };
-    const auto deadline = Clock::now() + 90s;
-    while (seededEmployees() < 10 && program.state() == QProcess::Running &&
-           Clock::now() < deadline)
-        QThread::msleep(250);
+    auto seededEmployees = [&] { return scalar("select count(*) from employees"); };
+    // One start in folder until its database is seeded; ended as a session ends.
+    auto startIn = [&](const QString& folder, const std::function<bool()>& ready) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(folder);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QString::fromStdString(installed("/usr/bin/velkora")), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        const auto deadline = Clock::now() + 90s;
+        while (!ready() && program.state() == QProcess::Running && Clock::now() < deadline)
+            QThread::msleep(250);
+        EXPECT_TRUE(ready());
+        ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
+        // The session ends: the program leaves its question and ends in order.
+        QThread::msleep(500);
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(30000)) << "still running";
+        const std::string output = program.readAll().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(program.exitCode(), 0) << output;
+    };
+    // The first run seeds the new database.
+    startIn(work, [&] { return seededEmployees() >= 10; });
     EXPECT_EQ(seededEmployees(), 10);
-    ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
-
-    // The session ends: the program leaves its question and ends in order.
-    QThread::msleep(500);
-    program.terminate();
-    ASSERT_TRUE(program.waitForFinished(30000)) << "still running";
-    const std::string output = program.readAll().toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(program.exitCode(), 0) << output;
+    // Started again from the home folder (as the desktop menu starts it), the
+    // program opens the same database (its -wal appears there while it
+    // runs; none is left by the first run) and seeds nothing again.
+    const std::string wal = database + "-wal";
+    EXPECT_FALSE(fs::exists(wal));
+    startIn(home, [&] { return fs::exists(wal); });
+    EXPECT_EQ(seededEmployees(), 10);
+    for (const QString& folder : {work, home})
+        EXPECT_FALSE(fs::exists(folder.toStdString() + "/Velkora.db")) << folder.toStdString();
 
     // The user's settings came from the installation, into the user's own
     // configuration folder; nothing was written beside the program.
@@ -201,9 +219,10 @@ TEST_F(InstallTest, TheInstalledProgramSeedsANewDatabaseAndEndsCleanly) {
     std::copy(bytes.begin(), bytes.end(), record.begin());
     EXPECT_EQ(decodeConfig(record).rows, 13);
     EXPECT_EQ(fileBytes(shippedConfig), fileBytes(userConfig));
-    // The shipped templates are the user's templates from the first run on.
+    // The shipped templates are the user's templates from the first run on,
+    // in the data folder beside the database.
     for (const char* name : {"letter.odt", "invoice.odt"})
-        EXPECT_EQ(fileBytes(home.toStdString() + "/.config/velkora/templates/" + name),
+        EXPECT_EQ(fileBytes(dataFolder + "/templates/" + name),
                   fileBytes(installed(std::string("/usr/share/velkora/templates/") + name)))
             << name;
     int besideTheProgram = 0;

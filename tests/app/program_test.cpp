@@ -4,6 +4,7 @@
 
 #include "app/configfile.h"
 #include "support/dialoganswerer.h"
+#include "support/otheruser.h"
 #include "support/seededdatabase.h"
 #include "support/widgetsenvironment.h"
 
@@ -17,9 +18,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -42,8 +46,9 @@ constexpr long memoryLimitKb = 300 * 1024;
 // One run of the program; killed when the object goes.
 class ProgramRun {
 public:
+    // wrapper runs the program (e.g. as another user) in place.
     ProgramRun(const QString& home, const std::string& connection,
-               const QProcessEnvironment& extra = {}) {
+               const QProcessEnvironment& extra = {}, const QStringList& wrapper = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VELKORA_HOME", home);
@@ -55,7 +60,11 @@ public:
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(home);
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(VELKORA_PROGRAM, {"--connect", QString::fromStdString(connection)});
+        const QStringList arguments{"--connect", QString::fromStdString(connection)};
+        if (wrapper.isEmpty())
+            process_.start(VELKORA_PROGRAM, arguments);
+        else
+            process_.start(wrapper.front(), wrapper.mid(1) << VELKORA_PROGRAM << arguments);
         started_ = process_.waitForStarted(10000);
         pid_ = static_cast<pid_t>(process_.processId());
     }
@@ -305,6 +314,165 @@ TEST_F(ProgramTest, OnX11ThePlannersTitleReadsExactlyAsDesigned) {
     EXPECT_TRUE(found) << "windows:" << all << "\n" << run.output();
     for (const std::string& name : names)
         EXPECT_EQ(name.find("\xE2\x80\x94 Velkora"), std::string::npos) << name;
+}
+
+// The text of /proc/<pid>/cmdline, NULs as blanks.
+std::string commandLineOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& c : text)
+        if (c == '\0')
+            c = ' ';
+    return text;
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST_F(ProgramTest, APasswordOnTheCommandLineShowsNowhereAndTheFilesAreTheOwnersAlone) {
+    const OtherUser other("velkora-other");
+    // A home any user may walk through: only the files' own modes keep them.
+    ASSERT_EQ(::chmod(home_.path().toLocal8Bit().constData(), 0755), 0);
+    const std::string secret = "Sesame4711";
+    const std::string database = homeFile("Velkora.db");
+    VirtualDisplay display;
+    const bool titles =
+        !display.name().isEmpty() && !QStandardPaths::findExecutable("xwininfo").isEmpty();
+    QProcessEnvironment x11;
+    if (titles) {
+        x11.insert("QT_QPA_PLATFORM", "xcb");
+        x11.insert("DISPLAY", display.name());
+    }
+    {
+        ProgramRun run(home_.path(),
+                       "Driver=SQLite3;Database=" + database +
+                           ";Timeout=1500;JournalMode=WAL;PWD=" + secret,
+                       x11);
+        ASSERT_TRUE(run.started());
+        const Settled s = waitUntilIdle(run);
+        ASSERT_TRUE(s.alive) << run.output();
+        const std::string pid = std::to_string(run.pid());
+        const std::string shown = commandLineOf(run.pid());
+        EXPECT_NE(shown.find("--connect Driver=SQLite3;Database="), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+        const CommandResult listed = runCommand("ps", {"-ww", "-o", "args=", "-p", pid.c_str()});
+        EXPECT_NE(listed.output.find("--connect"), std::string::npos) << listed.output;
+        EXPECT_EQ(listed.output.find(secret), std::string::npos) << listed.output;
+        if (other.skipReason().empty()) {
+            for (const CommandResult& seen :
+                 {other.run("ps", {"-ww", "-o", "args=", "-p", pid.c_str()}),
+                  other.run("cat", {QString::fromStdString("/proc/" + pid + "/cmdline")})}) {
+                EXPECT_NE(seen.output.find("Database="), std::string::npos) << seen.output;
+                EXPECT_EQ(seen.output.find(secret), std::string::npos) << seen.output;
+            }
+        }
+        if (titles) {
+            for (const std::string& name : display.windowNames())
+                EXPECT_EQ(name.find(secret), std::string::npos) << name;
+        }
+        EXPECT_TRUE(std::filesystem::exists(database + "-wal"));
+
+        // Every file and folder the program made is its owner's alone.
+        int files = 0;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(home_.path().toStdString())) {
+            EXPECT_EQ(modeOf(entry.path()) & 077, 0u)
+                << entry.path() << " mode " << std::oct << modeOf(entry.path());
+            if (!entry.is_regular_file() || !other.skipReason().empty())
+                continue;
+            ++files;
+            EXPECT_NE(other.run("cat", {QString::fromStdString(entry.path().string())}).exitCode, 0)
+                << entry.path() << " readable by another user";
+        }
+        if (other.skipReason().empty()) {
+            EXPECT_GE(files, 4) << "the database, its -wal and -shm, the settings";
+        }
+    }
+
+    // A connection that fails at start with the password: its error goes to
+    // the log and a message box, neither of which shows the password.
+    {
+        ProgramRun run(home_.path(),
+                       "Driver={PostgreSQL Unicode};Servername=/nonexistent-velkora;Port=1;"
+                       "Database=velkora;Username=planner;Password=" +
+                           secret);
+        ASSERT_TRUE(run.started());
+        waitUntilIdle(run);
+        EXPECT_EQ(commandLineOf(run.pid()).find(secret), std::string::npos);
+    }
+    const std::string log = readFile(homeFile("velkora.log"));
+    EXPECT_NE(log.find("SQL state:08001"), std::string::npos) << "the failure was logged:\n" << log;
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(home_.path().toStdString()))
+        EXPECT_EQ(modeOf(entry.path()) & 077, 0u) << entry.path();
+    if (other.skipReason().empty()) {
+        EXPECT_NE(other.run("cat", {QString::fromStdString(homeFile("velkora.log"))}).exitCode, 0);
+    } else {
+        std::cout << "[   INFO   ] not checked as another user: " << other.skipReason() << "\n";
+    }
+}
+
+TEST_F(ProgramTest, TwoUsersOfASharedGroupFolderBothUseItsDatabase) {
+    const OtherUser first("velkora-other", "velkora-practice");
+    const OtherUser second("velkora-other2", "velkora-practice");
+    if (!first.skipReason().empty() || !second.skipReason().empty())
+        GTEST_SKIP() << first.skipReason() << second.skipReason();
+    // The practice's folder: its group's, set-group-id, reachable by the users.
+    QTemporaryDir scratch(QDir::tempPath() + "/velkora-shared-XXXXXX");
+    ASSERT_TRUE(scratch.isValid());
+    ASSERT_EQ(::chmod(scratch.path().toLocal8Bit().constData(), 0755), 0);
+    const QString shared = scratch.path() + "/practice";
+    ASSERT_EQ(::mkdir(shared.toLocal8Bit().constData(), 0770), 0);
+    const struct group* practice = ::getgrnam("velkora-practice");
+    ASSERT_NE(practice, nullptr);
+    ASSERT_EQ(::chown(shared.toLocal8Bit().constData(), 0, practice->gr_gid), 0);
+    ASSERT_EQ(::chmod(shared.toLocal8Bit().constData(), 02770), 0);
+    const std::string database = shared.toStdString() + "/Velkora.db";
+    const std::string connection =
+        "Driver=SQLite3;Database=" + database + ";Timeout=1500;JournalMode=WAL";
+    QProcessEnvironment env;
+    env.insert("HOME", shared);
+
+    for (const OtherUser* user : {&first, &second}) {
+        SCOPED_TRACE(user->name().toStdString());
+        ProgramRun run(shared, connection, env, QStringList("setpriv") << user->asUser());
+        ASSERT_TRUE(run.started());
+        const Settled s = waitUntilIdle(run);
+        ASSERT_TRUE(s.alive) << run.output();
+        // The running program has the database open, and this user can write to it.
+        EXPECT_TRUE(std::filesystem::exists(database + "-wal")) << run.output();
+        const CommandResult write =
+            user->run("sqlite3", {"-cmd", ".timeout 3000", QString::fromStdString(database),
+                                  "create table if not exists visits (who text); "
+                                  "insert into visits values ('" +
+                                      user->name() + "');"});
+        EXPECT_EQ(write.exitCode, 0) << write.output;
+    }
+    // What the first made is the group's, and nobody else's; the group may
+    // read and write the database, the settings and the templates (the
+    // daily backups stay their maker's own).
+    int shares = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shared.toStdString())) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_gid, practice->gr_gid) << entry.path();
+        EXPECT_EQ(info.st_mode & 007, 0u) << entry.path();
+        const std::string name = entry.path().filename().string();
+        const std::string folder = entry.path().parent_path().filename().string();
+        if (entry.is_regular_file() &&
+            (name.rfind("Velkora.db", 0) == 0 || name == "velkora.cfg" || folder == "templates")) {
+            EXPECT_EQ(info.st_mode & 060, 060u) << entry.path();
+            ++shares;
+        }
+    }
+    EXPECT_GE(shares, 6) << "the database, its -wal and -shm, the settings, two templates";
+    const CommandResult visits =
+        runCommand("sqlite3", {QString::fromStdString(database), "select count(*) from visits;"});
+    EXPECT_EQ(visits.output, "2\n");
 }
 
 } // namespace

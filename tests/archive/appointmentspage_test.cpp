@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 
+#include <chrono>
+
 namespace {
 
 // Whether the window's focus is in widget (a grid passes it to its table).
@@ -529,6 +531,33 @@ TEST_P(AppointmentsPageTest, ARowOrTableHeldByTheOtherWorkstationGives84AndWrite
     }
 }
 
+TEST_P(AppointmentsPageTest, ADeleteRefusedOverAHeldDocumentLeavesTheAppointmentFree) {
+    const std::string app = addApp(consultColor, "45");
+    insertDoc(q, makeDocId(client, "held.odt"), 1, client + "\\held.odt", user(), "");
+    q.execSQL("update docs set APP_ID=" + app);
+    db().commit();
+    // The other workstation is changing the appointment's document.
+    auto held = testDatabase().connect();
+    Query holder;
+    QueryLink link(*held, holder);
+    holder.execSQL("update docs set COMMENT='theirs' where APP_ID=" + app);
+    DialogAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+    openApps([&] {
+        selectApp(app);
+        apps().appsDelete1->trigger(); // its documents cannot go back to the lists: 84
+        held->rollback();
+        // What the refused delete began is over: the appointment is free.
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_NO_THROW(onSecond("update apps set INFOTEXT='other' where APP_ID=" + app));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+        EXPECT_FALSE(archive->isChanged());
+    });
+    ASSERT_EQ(answerer.seen.size(), 2u);
+    EXPECT_EQ(answerer.seen[1].text, loadStr(84));
+    EXPECT_EQ(count("apps", "APP_ID=" + app), 1);
+    EXPECT_EQ(appColumn(app, "INFOTEXT"), "other");
+}
+
 TEST_P(AppointmentsPageTest, SelectHandsTheAppointmentToThePlannerAndTheWizardPicksWithEnter) {
     const std::string first = addApp(consultColor, "45");
     const std::string second = addApp(consultColor, "45");
@@ -650,6 +679,25 @@ TEST_P(AppointmentsPageTest, ScreenshotOfACodeChosenFromTheMenu) {
             archive->grab().save(folderName + "/archive-appointments-stored-" + engine + ".png"));
     });
     EXPECT_EQ(appColumn(app, "COLOR"), std::to_string(shortColor));
+}
+
+TEST_P(AppointmentsPageTest, TheTotalLeavesOutAnAppointmentThatVanishedBeforeMessage83) {
+    const std::string gone = addApp(consultColor, "45");
+    addEntry(gone, 8, 90); // 67.50
+    const std::string kept = addApp(consultColor, "45");
+    addEntry(kept, 9, 60); // 45.00
+    DialogAnswerer answers({QMessageBox::Yes, QMessageBox::Ok});
+    openApps([&] {
+        selectApp(gone);
+        ASSERT_EQ(total(), "67.50");
+        onSecond("delete from entries where APP_ID=" + gone);
+        onSecond("delete from apps where APP_ID=" + gone);
+        apps().appsDelete1->trigger();
+        // Recomputed for the row as it is now, before the message.
+        EXPECT_EQ(total(), "0.00");
+    });
+    ASSERT_EQ(answers.seen.size(), 2u);
+    EXPECT_EQ(answers.seen[1].text, loadStr(83));
 }
 
 VELKORA_INSTANTIATE_ENGINES(AppointmentsPageTest);

@@ -13,6 +13,7 @@
 #include "platform/office/wordprocessor.h"
 #include "platform/shell.h"
 #include "records/tracks.h"
+#include "support/foreignlock.h"
 #include "support/officehome.h"
 #include "support/officeuser.h"
 #include "support/pdftext.h"
@@ -20,9 +21,12 @@
 #include "support/standinprogram.h"
 #include "support/xvfbdisplay.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QDate>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
 
@@ -173,10 +177,12 @@ TEST_P(DocumentsPageTest, AddingATemplateTwiceGivesTwoNumberedCopiesInTheMonthFo
         EXPECT_FALSE(archive->CancelButton->isEnabled());
         // New: the open dialog starts in the templates folder.
         QTimer::singleShot(0, [&] {
-            EXPECT_EQ(page().OpenDialog->directory().absolutePath().toStdString(),
-                      config.templatesPath);
-            page().OpenDialog->selectFile(QString::fromStdString(templateFile));
-            QMetaObject::invokeMethod(page().OpenDialog, "accept");
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->objectName(), "OpenDialog");
+            EXPECT_EQ(dialog->directory().absolutePath().toStdString(), config.templatesPath);
+            dialog->selectFile(QString::fromStdString(templateFile));
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         page().docsNew1->trigger();
         ASSERT_EQ(docGrid().RowCount(), 3);
@@ -184,6 +190,17 @@ TEST_P(DocumentsPageTest, AddingATemplateTwiceGivesTwoNumberedCopiesInTheMonthFo
         EXPECT_EQ(page().cell("DOC_SIZE"), std::to_string(templateSize));
         EXPECT_EQ(page().cell("AVAILABLE"), "1");
         EXPECT_TRUE(page().ProgressBar1->isHidden());
+        // The next New starts with an empty file name; Cancel adds nothing.
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text().toStdString(), "");
+            dialog->reject();
+        });
+        page().docsNew1->trigger();
+        EXPECT_EQ(docGrid().RowCount(), 3);
     });
     EXPECT_NE(result, mrAbort);
     // Committed at once: the other workstation sees both.
@@ -206,6 +223,133 @@ TEST_P(DocumentsPageTest, AddingATemplateTwiceGivesTwoNumberedCopiesInTheMonthFo
     }
     EXPECT_FALSE(other.next());
     second().commit();
+}
+
+// The names the open dialog lists in its folder.
+std::vector<std::string> listedNames(QFileDialog& dialog) {
+    std::vector<std::string> names;
+    auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (!view)
+        return names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+        names.push_back(view->model()->index(row, 0, root).data().toString().toStdString());
+    return names;
+}
+
+TEST_P(DocumentsPageTest, TheOpenDialogOnTheDatabaseFolderLeavesItsLocksAndFilesAlone) {
+    if (!db().dialect().isSQLite())
+        GTEST_SKIP() << "the embedded database only";
+    const std::string database = folder() + "/velkora.db";
+    config.templatesPath = folder();
+    fs::copy_file(templateFile, folder() + "/letter.odt");
+    bool checked = false;
+    openDocs([&] {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            // The program holds the write lock while the dialog shows the
+            // database's folder, and files of that folder change meanwhile.
+            db().beginChange();
+            q.execSQL("update personal set ADDRESS='held' where PERSONAL_ID=" + anna);
+            for (int i = 0; i < 3; ++i) {
+                std::ofstream(folder() + "/note" + std::to_string(i) + ".txt") << i;
+                QTest::qWait(400);
+            }
+            EXPECT_FALSE(ForeignLock::otherProcessGetsWriteLock(database));
+            EXPECT_TRUE(ForeignLock::walFilesThere(database));
+            const auto names = listedNames(*dialog);
+            EXPECT_THAT(names, testing::Contains("letter.odt"));
+            EXPECT_THAT(names, testing::Not(testing::Contains(testing::StartsWith("velkora.db"))));
+            // Nor does the completion of a typed name offer it.
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QTest::keyClicks(edit, QStringLiteral("velk"));
+            QTest::qWait(300);
+            EXPECT_FALSE(edit->completer()->popup()->isVisible());
+            QTest::keyClicks(edit, QStringLiteral("ora.d"));
+            QTest::qWait(300);
+            EXPECT_FALSE(edit->completer()->popup()->isVisible());
+            checked = true;
+            dialog->reject();
+        });
+        page().docsNew1->trigger();
+        db().rollback();
+        // Between questions no dialog watches the folder either.
+        EXPECT_EQ(archive->findChild<QFileDialog*>(), nullptr);
+        std::ofstream(folder() + "/after.txt") << "changed";
+        QTest::qWait(400);
+        db().beginChange();
+        q.execSQL("update personal set ADDRESS='held' where PERSONAL_ID=" + anna);
+        EXPECT_FALSE(ForeignLock::otherProcessGetsWriteLock(database));
+        EXPECT_TRUE(ForeignLock::walFilesThere(database));
+        db().rollback();
+    });
+    EXPECT_TRUE(checked);
+}
+
+// Types name into the open dialog's file name, waits for the completion
+// list and presses Enter where the toolkit sends keys (the list first).
+void typeWithCompletionAndEnter(const QString& name) {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    QTest::qWait(300); // the folder is read
+    edit->setFocus();
+    QTest::keyClicks(edit, name);
+    QWidget* list = edit->completer() ? edit->completer()->popup() : nullptr;
+    ASSERT_NE(list, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 5000);
+    QWidget* target = QApplication::activePopupWidget();
+    EXPECT_EQ(target, list);
+    QTest::keyClick(target ? target : edit, Qt::Key_Return);
+}
+
+// No window of the kind that takes every key is left showing.
+void expectNoPopupShowing() {
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->windowType() == Qt::Popup)
+            << window->metaObject()->className() << " left showing";
+}
+
+TEST_P(DocumentsPageTest, EnterOnTheCompletionListLeavesNoPopupThatTakesTheKeys) {
+    if (!db().dialect().isSQLite())
+        GTEST_SKIP() << "a matter of the window, the engine plays no part";
+    openDocs([&] {
+        // The whole name: the dialog takes it and the list goes with it.
+        QTimer::singleShot(0, [] { typeWithCompletionAndEnter(QStringLiteral("letter.odt")); });
+        page().docsNew1->trigger();
+        QTest::qWait(100);
+        expectNoPopupShowing();
+        EXPECT_EQ(docGrid().RowCount(), 2) << "letter.odt was added";
+
+        // A part of a name: the dialog's own "not found" shows, and no list over it.
+        bool notFoundSeen = false;
+        QTimer notFound;
+        QObject::connect(&notFound, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            notFound.stop();
+            notFoundSeen = true;
+            expectNoPopupShowing();
+            box->accept();
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        QTimer::singleShot(0, [&] {
+            notFound.start(20);
+            typeWithCompletionAndEnter(QStringLiteral("let"));
+        });
+        page().docsNew1->trigger();
+        QTest::qWait(100);
+        EXPECT_TRUE(notFoundSeen);
+        expectNoPopupShowing();
+        EXPECT_EQ(docGrid().RowCount(), 2) << "nothing more added";
+    });
 }
 
 TEST_P(DocumentsPageTest, DuplicateCopiesTheFileUnderTheNextNameAndEditsTheComment) {

@@ -13,16 +13,18 @@ using namespace PersonRules;
 
 class PostcodeCompletionTest : public RecordsTest {
 protected:
-    void addPerson(const std::string& postcode, const std::string& city,
-                   const std::string& address) {
+    void addPerson(const std::string& postcode, const std::string& city, const std::string& address,
+                   const std::string& createdBy = "tester", bool hidden = false) {
         Person p;
         p.LASTNAME = "neighbour";
         p.POSTCODE = postcode;
         p.CITY = city;
         p.ADDRESS = address;
-        p.CREATED_BY = "tester";
+        p.CREATED_BY = createdBy;
+        p.HIDDEN = hidden;
         insertPerson(q, p);
     }
+    const PersonStatements::Viewer tester{"tester", false};
 };
 
 } // namespace
@@ -115,7 +117,31 @@ TEST_P(PostcodeCompletionTest, TheCityComesFromTheAreaAndTheStreetFromTheExactPo
         SCOPED_TRACE(c.name);
         std::string city = c.city;
         std::string address = c.address;
-        completePostcode(q, c.postcode, "ccccaa", city, address);
+        completePostcode(q, c.postcode, "ccccaa", tester, city, address);
+        EXPECT_EQ(city, c.wantCity);
+        EXPECT_EQ(address, c.wantAddress);
+    }
+}
+
+TEST_P(PostcodeCompletionTest, AHiddenPersonOfAnotherUserLendsNeitherCityNorStreet) {
+    addPerson("4321AB", "Secret town", "Hidden lane 4", "other", true);
+    addPerson("5678AB", "Own town", "Own lane 2", "tester", true);
+    db().commit();
+    struct Case {
+        const char* postcode;
+        PersonStatements::Viewer viewer;
+        std::string wantCity, wantAddress;
+    };
+    const Case cases[] = {
+        {"4321AB", tester, "", ""},
+        {"4321AB", {"omni", true}, "Secret town", "Hidden lane "}, // the administrator sees all
+        {"4321AB", {"other", false}, "Secret town", "Hidden lane "},
+        {"5678AB", tester, "Own town", "Own lane "}, // one's own hidden person
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.postcode) + " as " + c.viewer.userName);
+        std::string city, address;
+        completePostcode(q, c.postcode, "ccccaa", c.viewer, city, address);
         EXPECT_EQ(city, c.wantCity);
         EXPECT_EQ(address, c.wantAddress);
     }

@@ -6,6 +6,7 @@
 
 #include "archivetest.h"
 
+#include "archive/controlchoice.h"
 #include "controls/fixedcheckbox.h"
 #include "lists/rowmemo.h"
 #include "records/tracks.h"
@@ -14,6 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+
+#include <chrono>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -46,12 +52,37 @@ protected:
         db().commit();
         return TFbase1::docFilePath(stored);
     }
-    // Holds the Control key while fn runs, as the user does.
-    void withControl(const std::function<void()>& fn) {
-        // Through the window system, as a key the user holds.
-        QTest::keyPress(archive->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+    // Holds a Control key (the window system's symbol names which one)
+    // while fn runs, as the user does.
+    void withControl(quint32 symbol, const std::function<void()>& fn) {
+        controlKey(QEvent::KeyPress, symbol);
         fn();
-        QTest::keyRelease(archive->windowHandle(), Qt::Key_Control);
+        controlKey(QEvent::KeyRelease, symbol);
+    }
+    void controlKey(QEvent::Type type, quint32 symbol) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool left = symbol == ControlChoice::leftControlKey;
+        QKeyEvent key(type, Qt::Key_Control,
+                      type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier,
+                      left ? 37 : 105, symbol, 0);
+        QApplication::sendEvent(focus ? focus : archive.get(), &key);
+    }
+    // Chooses item of menu with the mouse, the modifiers held.
+    void clickItem(QMenu& menu, const QString& caption, Qt::KeyboardModifiers modifiers) {
+        QAction* item = nullptr;
+        for (QAction* action : menu.actions())
+            if (action->text() == caption)
+                item = action;
+        ASSERT_NE(item, nullptr) << caption.toStdString();
+        menu.popup(archive->mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        QTest::mouseClick(&menu, Qt::LeftButton, modifiers, menu.actionGeometry(item).center());
+    }
+    QMenu& editMenu() {
+        for (QObject* shown : persons().personsDelete1->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(shown))
+                return *menu;
+        throw std::logic_error("Delete is in no menu");
     }
 };
 
@@ -393,25 +424,57 @@ TEST_P(PersonsPageTest, DeleteRefusesAnEmployeeOfEntriesUnlessControlIsHeldAndRe
     q.execSQL("update docs set DOC_DATA='..\\..\\away.odt' where DOC_NAME='away.odt'");
     db().commit();
 
-    {
+    // Only Delete chosen by mouse with the left Control key held overrides:
+    // not its shortcut (which holds Control), not the right Control key.
+    const quint32 left = ControlChoice::leftControlKey;
+    const quint32 right = ControlChoice::rightControlKey;
+    const std::pair<const char*, std::function<void()>> refusedWays[] = {
+        {"the menu item without Control", [&] { persons().personsDelete1->trigger(); }},
+        {"Ctrl+D, the left Control key held",
+         [&] {
+             withControl(left, [&] {
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+             });
+         }},
+        {"the menu by mouse, the right Control key held",
+         [&] {
+             withControl(right, [&] { clickItem(editMenu(), "&Delete", Qt::ControlModifier); });
+         }},
+        {"the popup by mouse, the right Control key held",
+         [&] {
+             withControl(right,
+                         [&] { clickItem(*persons().Popup, "&Delete", Qt::ControlModifier); });
+         }},
+    };
+    for (const auto& [way, choose] : refusedWays) {
+        SCOPED_TRACE(way);
         DialogAnswerer refused({QMessageBox::Yes, QMessageBox::Ok});
         open(ArchivePage::Persons, [&] {
             select(anna);
             grid().setFocus();
-            persons().personsDelete1->trigger();
+            choose();
             EXPECT_EQ(rowOf(anna), grid().Row());
+            // The refusal ended the change its re-read began: the other
+            // workstation writes the person at once, the archive still open.
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_NO_THROW(
+                onSecond("update personal set CITY='Elsewhere' where PERSONAL_ID=" + anna));
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+            EXPECT_FALSE(archive->isChanged());
+            onSecond("update personal set CITY='Town' where PERSONAL_ID=" + anna);
         });
         ASSERT_EQ(refused.seen.size(), 2u);
         EXPECT_EQ(refused.seen[0].text, loadStr(29));
         EXPECT_EQ(refused.seen[1].text, loadStr(25));
         EXPECT_EQ(count("personal", "PERSONAL_ID=" + anna), 1);
+        EXPECT_EQ(count("entries", "EMPLOYEE_ID=" + anna), 1);
     }
 
     DialogAnswerer deleted({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok});
     open(ArchivePage::Persons, [&] {
         select(anna);
         grid().setFocus();
-        withControl([&] { persons().personsDelete1->trigger(); });
+        withControl(left, [&] { clickItem(editMenu(), "&Delete", Qt::ControlModifier); });
         EXPECT_EQ(rowOf(anna), 0);
         EXPECT_FALSE(archive->CancelButton->isEnabled()); // committed at once
         EXPECT_FALSE(archive->isChanged());

@@ -489,21 +489,23 @@ TEST_P(DataRowsTest, APostcodeAndAShortTelephoneNumberTypedThroughTheirMasks) {
     grid->OnGetEditMask = [](TDataRows&, int col, int, QString& mask) {
         mask = col == 0 ? ">aaaaaa;0;*" : "9999999999;0;*";
     };
+    // Empty cells: the caret starts at the mask's first place, not behind it.
+    q.execSQL("update items set NAME='',NOTE='' where ITEM_ID=2");
     grid->refresh("2");
     grid->editCol(0);
     QLineEdit* editor = grid->InplaceEditor();
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    editor->home(false);
+    EXPECT_EQ(editor->displayText(), "******");
+    EXPECT_EQ(editor->cursorPosition(), 0);
     QTest::keyClicks(editor, "1234ab");
     EXPECT_EQ(editor->displayText(), "1234AB");
     EXPECT_EQ(grid->Cells(0, 2), "1234AB");
     QTest::keyClick(editor, Qt::Key_Tab); // on to the note
     ASSERT_EQ(grid->Col(), 2);
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    editor->home(false);
-    QTest::keyClicks(editor, "0612");
+    QTest::keyClicks(editor, "06");
+    // End goes behind the mask; the caret comes back to the text's end.
+    QTest::keyClick(editor, Qt::Key_End);
+    EXPECT_EQ(editor->cursorPosition(), 2);
+    QTest::keyClicks(editor, "12");
     EXPECT_EQ(editor->displayText(), "0612******");
     EXPECT_EQ(grid->Cells(2, 2), "0612");
     QTest::keyClick(editor, Qt::Key_Return);

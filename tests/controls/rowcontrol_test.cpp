@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,20 +67,45 @@ TEST_F(RowControlTest, VetoKeepsThePageAndNamesTheClickedTab) {
     EXPECT_EQ(control.currentIndex(), 2);
 }
 
-TEST_F(RowControlTest, KeyboardChangePassesTheTabUnderThePointer) {
+TEST_F(RowControlTest, KeysAndSteppingPassThePageTheyGoToWhereverThePointerRests) {
     answer(true);
-    pointerAway();
-    QTest::keyClick(bar(), Qt::Key_Right);
+    struct Case {
+        const char* how;
+        std::function<void()> change;
+        int target;
+    };
+    const Case cases[] = {
+        {"Right on the tabs", [&] { QTest::keyClick(bar(), Qt::Key_Right); }, 1},
+        {"Ctrl+Tab", [&] { QTest::keyClick(&control, Qt::Key_Tab, Qt::ControlModifier); }, 2},
+        {"Left on the tabs", [&] { QTest::keyClick(bar(), Qt::Key_Left); }, 1},
+        {"Ctrl+Shift+Tab",
+         [&] {
+             QTest::keyClick(&control, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+         },
+         0},
+        {"stepping back, wrapping", [&] { control.SelectNextPage(false); }, 2},
+        {"stepping on, wrapping", [&] { control.SelectNextPage(true); }, 0},
+    };
+    for (const QPoint pointer : {QPoint(-1, -1), tabCentre(0), tabCentre(2)}) {
+        if (pointer.x() < 0)
+            pointerAway();
+        else
+            pointerAt(pointer);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.how);
+            asked.clear();
+            c.change();
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].newPage, c.target);
+            EXPECT_EQ(control.currentIndex(), c.target);
+        }
+    }
+    // The toolkit's own question names the tab under the pointer.
+    pointerAt(tabCentre(1));
+    asked.clear();
+    EXPECT_TRUE(control.CanChange());
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].newPage, -1);
-    EXPECT_EQ(control.currentIndex(), 1);
-
-    // The pointer resting on the third tab is reported, whatever the key does.
-    pointerAt(tabCentre(2));
-    QTest::keyClick(bar(), Qt::Key_Left);
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].newPage, 2);
-    EXPECT_EQ(control.currentIndex(), 0);
+    EXPECT_EQ(asked[0].newPage, 1);
 }
 
 TEST_F(RowControlTest, VetoedKeyboardAndPageSteppingKeepThePage) {

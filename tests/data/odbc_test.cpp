@@ -479,8 +479,9 @@ TEST_P(WorkstationsTest, SQLiteStringsWithoutTimeoutWaitThePrograms1500Ms) {
     db().rollback();
 }
 
-// A connection whose rollback fails keeps its change open, as the engine does.
-TEST_P(WorkstationsTest, FailedRollbackLeavesTheChangeOpen) {
+// A rollback that finds the session ended has nothing left to undo: the
+// change is over, and the next statement runs on a new session.
+TEST_P(WorkstationsTest, RollbackOfAnEndedSessionEndsTheChange) {
     if (db().engine() != Engine::PostgreSQL)
         GTEST_SKIP() << "needs a server whose connection can be cut";
     a.execSQL("insert into items values(2,'two')");
@@ -491,8 +492,9 @@ TEST_P(WorkstationsTest, FailedRollbackLeavesTheChangeOpen) {
     b.execSQL("select pg_terminate_backend(" + pid + ")");
     b.closeSQL();
     second().commit();
-    EXPECT_THROW(db().rollback(), DBException);
-    EXPECT_TRUE(db().inChange());
+    EXPECT_NO_THROW(db().rollback());
+    EXPECT_FALSE(db().inChange());
+    EXPECT_EQ(names(a), std::vector<std::string>{"one"});
 }
 
 // Connections that ask psqlODBC to roll back more than the failed statement

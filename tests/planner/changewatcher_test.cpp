@@ -85,11 +85,7 @@ protected:
         activate(w);
         return w;
     }
-    static void activate(QWidget& w) {
-        w.activateWindow();
-        QApplication::setActiveWindow(&w);
-        QApplication::processEvents();
-    }
+    static void activate(QWidget& w) { activateWindow(w); }
     static ChangeWatcher& watcherOf(TFmain1& w) {
         auto* watcher = w.findChild<ChangeWatcher*>();
         EXPECT_NE(watcher, nullptr);
@@ -117,10 +113,7 @@ protected:
         return false;
     }
     static QPoint unitPoint(const TFmain1& w, int row, int unit) {
-        const TRowGrid& g = *w.RowGrid;
-        return g.mapTo(&w, QPoint(g.FrameWidth() + unit * g.UnitWidth() + g.UnitWidth() / 2,
-                                  g.FrameWidth() + g.RowLineWidth() * (row + 1) +
-                                      g.RowHeight() * row + g.RowHeight() / 2));
+        return plannerUnitPoint(w, row, unit);
     }
 
     Schedule week;

@@ -118,6 +118,22 @@ inline double planDay(int day, double hour = 0) {
     return DateTime::encodeDate(2024, 1, day) + hour / 24.0;
 }
 
+// Makes a window the active one, as the user's click on it does.
+inline void activateWindow(QWidget& w) {
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+}
+
+// The centre of a unit of a row of the planner's grid (horizontal view), in
+// the window's coordinates.
+inline QPoint plannerUnitPoint(const TFmain1& w, int row, int unit) {
+    const TRowGrid& g = *w.RowGrid;
+    return g.mapTo(&w, QPoint(g.FrameWidth() + unit * g.UnitWidth() + g.UnitWidth() / 2,
+                              g.FrameWidth() + g.RowLineWidth() * (row + 1) + g.RowHeight() * row +
+                                  g.RowHeight() / 2));
+}
+
 // The planner window on the test database, the program's home folder in the
 // test's folder.
 class PlannerWindowFixture : public PlannerDatabaseTest {
@@ -141,6 +157,17 @@ protected:
         window->show();
         QApplication::processEvents();
         return *window;
+    }
+
+    // The planner at a fixed size in day view on day, the active window.
+    TFmain1& startInDayView(TDateTime day) {
+        TFmain1& w = startPlanner();
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(1100, 640);
+        w.setCurrentDate(day);
+        w.dayView1Click();
+        activateWindow(w);
+        return w;
     }
 
     std::unique_ptr<TFmain1> window;

@@ -437,6 +437,32 @@ TEST_F(ConnectionReportingTest, AnsweringNoKeepsTheProgramRunningWithTheConnecti
     EXPECT_FALSE(Exceptions::applicationTerminating());
 }
 
+// A database that went away is no program fault: its plain words with one
+// OK, the driver's words in the log, no question, no report, the connection
+// kept away from timers while the box is up.
+TEST_F(ConnectionReportingTest, ALostDatabaseIsToldInPlainWordsWithOneOk) {
+    SmtpListener listener;
+    configureMail(listener);
+    database_error record;
+    std::snprintf(record.sqlState, sizeof record.sqlState, "08S01");
+    std::snprintf(record.message, sizeof record.message, "the connection has been lost");
+    std::vector<Odbc*> duringBox;
+    DialogAnswerer user({QMessageBox::Ok}, [&] { duringBox.push_back(database); });
+
+    Exceptions::handleException(nullptr, ConnectionLost(connectionLostText(true), true, {record}));
+
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, connectionLostText(true));
+    EXPECT_EQ(user.seen[0].buttons, QMessageBox::Ok);
+    EXPECT_EQ(user.seen[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(duringBox, std::vector<Odbc*>{nullptr});
+    EXPECT_EQ(database, odbc_.get());
+    EXPECT_NE(log().find("[08S01] the connection has been lost"), std::string::npos) << log();
+    EXPECT_FALSE(tracing);
+    EXPECT_EQ(listener.connections(), 0);
+    EXPECT_FALSE(Exceptions::applicationTerminating());
+}
+
 TEST_F(ConnectionReportingTest, AnsweringYesRollsBackDisconnectsAndTerminates) {
     {
         Query q;

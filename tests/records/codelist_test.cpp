@@ -17,7 +17,9 @@ TEST(CodeList, NamesAndStatementsOnBothDialects) {
     EXPECT_EQ(CodeList::fittedName("abcdefghijklmnopqrst"), "abcdefghijklmnop");
     for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
         const Dialect d(engine);
-        EXPECT_EQ(CodeList::listStatement(d), "select * from codes order by CODE_NAME");
+        EXPECT_EQ(CodeList::listStatement(d), "select * from codes order by " +
+                                                  d.caseless("CODE_NAME") + "," +
+                                                  d.ordinal("CODE_NAME"));
         EXPECT_EQ(CodeList::updateStatement(d, "o'ld", "new", "1; drop table codes"),
                   "update codes set CODE_NAME='new',APP_CHARGE=0 where CODE_NAME='o''ld'");
         EXPECT_EQ(CodeList::updateStatement(d, "a", "abcdefghijklmnopqrst", "12.5"),

@@ -2,6 +2,8 @@
 
 #include "records/codes.h"
 
+#include "records/codelist.h"
+
 #include "recordstest.h"
 
 #include <vector>
@@ -145,6 +147,17 @@ TEST_P(CodesTest, ForEachCodeWalksNamesInOrdinalOrder) {
     // The handler may change its copy without touching the cache.
     forEachCode([](Code& code) { code.name = "changed"; });
     EXPECT_EQ(codeByColor("1").name, "appointment");
+}
+
+TEST_P(CodesTest, TheCodesEditorListsNamesWithoutRegardToCase) {
+    int color = 1;
+    for (const char* name : {"b0", "C0", "a1", "A0"})
+        addCode(name, color++);
+    q.execSQL(CodeList::listStatement(db().dialect()), 25);
+    std::vector<std::string> names;
+    while (q.next())
+        names.push_back(q.text("CODE_NAME"));
+    EXPECT_EQ(names, (std::vector<std::string>{"A0", "a1", "b0", "C0"}));
 }
 
 TEST_P(CodesTest, CodeByNameIsExact) {

@@ -11,6 +11,9 @@
 
 #include <QDate>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class DocumentStatementsTest : public RecordsTest {
@@ -55,6 +58,17 @@ TEST_P(DocumentStatementsTest, TheListIsThePersonsDocumentsByNameAndTheRowReadsT
     EXPECT_EQ(q.text("DOC_SIZE"), "5");
     EXPECT_FALSE(q.next());
     EXPECT_THROW(DocumentStatements::listStatement(d(), "12 or 1=1"), ProgException);
+}
+
+TEST_P(DocumentStatementsTest, TheListOrdersNamesWithoutRegardToCaseOnBothEngines) {
+    for (const char* name : {"b0.odt", "C0.odt", "a1.odt", "A0.odt"})
+        insertDoc(q, makeDocId("14", name), 1, std::string("14\\") + name, "omni", name);
+    db().commit();
+    q.execSQL(DocumentStatements::listStatement(d(), "14"));
+    std::vector<std::string> names;
+    while (q.next())
+        names.push_back(q.text("DOC_NAME"));
+    EXPECT_EQ(names, (std::vector<std::string>{"A0.odt", "a1.odt", "b0.odt", "C0.odt"}));
 }
 
 TEST_P(DocumentStatementsTest, TheCommentIsCutToSixtyCharacters) {

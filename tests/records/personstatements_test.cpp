@@ -157,8 +157,11 @@ TEST(PersonStatements, PostcodePatternsKeepTheModesPositions) {
         SCOPED_TRACE(c.postcode);
         EXPECT_EQ(postcodePattern(c.postcode, c.mode, c.positions), c.pattern);
     }
-    EXPECT_EQ(postcodeLookupStatement(Dialect(Engine::PostgreSQL), "1234__"),
+    EXPECT_EQ(postcodeLookupStatement(Dialect(Engine::PostgreSQL), "1234__", {"omni", true}),
               "select * from personal where POSTCODE ILIKE '1234__' ESCAPE '!' limit 1");
+    EXPECT_EQ(postcodeLookupStatement(Dialect(Engine::PostgreSQL), "1234__", {"ann's", false}),
+              "select * from personal where POSTCODE ILIKE '1234__' ESCAPE '!' and "
+              "(personal.HIDDEN=0 or personal.CREATED_BY='ann''s') limit 1");
 }
 
 TEST_P(PersonStatementsTest, ThreeHundredPersonsListTheNewestHundredWithEmptyFields) {

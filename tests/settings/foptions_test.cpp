@@ -6,6 +6,8 @@
 #include "app/configfile.h"
 #include "controls/fixedcheckbox.h"
 #include "records/codes.h"
+#include "support/foreignlock.h"
+#include "support/testdatabase.h"
 #include "support/widgetsenvironment.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +324,43 @@ TEST_F(OptionsWindowTest, ChosenDocumentsFolderGoesIntoBothCopies) {
     const std::string expected = (home.path() + "/shared/documents").toStdString();
     EXPECT_EQ(config.documentsPath, expected);
     EXPECT_EQ(generalSettings.documentsPath, expected);
+}
+
+TEST_F(OptionsWindowTest, FolderDialogsOnTheDatabaseFolderLeaveItsLocksAndFilesAlone) {
+    // The program's connection holds the write lock on a database in the
+    // folder each dialog shows, while files there change.
+    const std::string database = home.path().toStdString() + "/Velkora.db";
+    Odbc db;
+    db.connect("Driver=SQLite3;Database=" + database + ";Timeout=1500;JournalMode=WAL");
+    Query q;
+    QueryLink link(db, q);
+    q.execSQL("create table held (n integer)");
+    db.commit();
+    db.beginChange();
+    q.execSQL("insert into held values (1)");
+    int changed = 0;
+    DialogAnswerer answerer([&](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (!files)
+            return;
+        files->setDirectory(home.path());
+        for (int i = 0; i < 3; ++i) {
+            std::ofstream(home.path().toStdString() + "/note" + std::to_string(changed++)) << i;
+            QTest::qWait(400);
+        }
+        EXPECT_FALSE(ForeignLock::otherProcessGetsWriteLock(database));
+        EXPECT_TRUE(ForeignLock::walFilesThere(database));
+    });
+    viewAnd([&] {
+        window->Documentspath1->trigger();
+        window->Templatespath1->trigger();
+        // Between questions no dialog is left to watch a folder.
+        EXPECT_EQ(window->findChild<QFileDialog*>(), nullptr);
+    });
+    EXPECT_EQ(answerer.seen, (std::vector<std::string>{"QFileDialog", "QFileDialog"}));
+    EXPECT_FALSE(ForeignLock::otherProcessGetsWriteLock(database));
+    EXPECT_TRUE(ForeignLock::walFilesThere(database));
+    db.rollback();
 }
 
 } // namespace

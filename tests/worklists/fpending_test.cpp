@@ -138,6 +138,30 @@ TEST_P(PendingWindowTest, AnOlderDatabaseShowsOnlyTheListsItHoldsWithoutAWord) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
 }
 
+TEST_P(PendingWindowTest, WithoutTheHandledFlagTheScheduleListPlansItsDocumentsAsNotHandled) {
+    DialogAnswerer user({});
+    olderDatabase({"INV_HANDLED"});
+    const std::string anna = docs.person("anna");
+    // The older program's document, written without the missing column.
+    writer.execSQL("insert into docs (PERSONAL_ID,DOC_NAME,DOC_SIZE,COMMENT,SIGNED,"
+                   "PENDING_REVIEW,PENDING_SCHEDULE,PENDING_REPURCHASE,PENDING_INVOICE,DOC_DATA) "
+                   "values(" +
+                   anna + ",'old.odt',1,'old',0,0,1,0,0,'x\\old.odt')");
+    makeWindow();
+    EXPECT_EQ(visibleTabs(), (std::vector<std::string>{"REVIEW", "SCHEDULE", "REPURCHASE"}));
+    const std::string doc = makeDocId(anna, "old.odt");
+    CompletionAnswerer completion;
+    viewAnd(Page::Schedule, doc, [&] {
+        ASSERT_EQ(window->ScheduleRows->RowCount(), 2);
+        EXPECT_EQ(window->Schedule->rowId(), doc);
+        EXPECT_EQ(window->Schedule->data("INV_HANDLED"), "0");
+        command(Page::Schedule, PendingCommand::Planned);
+    });
+    EXPECT_EQ(completion.shown, 1);
+    EXPECT_TRUE(user.seen.empty()) << testing::PrintToString(boxTexts(user));
+    EXPECT_NE(committed(doc, "PLANNED_DATE"), "");
+}
+
 TEST_P(PendingWindowTest, ADatabaseWithoutAnyListShowsNone) {
     olderDatabase({"REVIEWED_DATE", "PLANNED_DATE", "ORDERED_DATE", "INV_HANDLED"});
     makeWindow();

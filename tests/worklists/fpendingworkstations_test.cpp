@@ -11,7 +11,11 @@
 
 #include <QPushButton>
 
+#include <atomic>
 #include <chrono>
+#include <iostream>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -21,9 +25,129 @@ namespace {
 using Button = QMessageBox::StandardButton;
 using Page = PendingList::Page;
 
-class PendingWorkstationsTest : public PendingTest {};
+class PendingWorkstationsTest : public PendingTest {
+protected:
+    // Whether another workstation may change anna's documents now: on
+    // SQLite it takes the database's write lock, on PostgreSQL their rows,
+    // each waiting as long as the program's own statements wait for a lock.
+    static bool othersMayWrite(Odbc& other, const std::string& personId) {
+        try {
+            Query probe;
+            QueryLink link(other, probe);
+            if (other.dialect().isPostgreSQL())
+                probe.execSQL(
+                    "select DOC_NAME from docs where PERSONAL_ID=" + personId + " for update", 25);
+            else
+                other.beginChange();
+            probe.closeSQL();
+            other.rollback();
+            return true;
+        } catch (const std::exception&) {
+            other.rollback();
+            return false;
+        }
+    }
+    // A file changed after the program stored its document: message 50.
+    void changedOutside(const std::string& docId) {
+        setDocFileTime(filePath(docId),
+                       storedStamp(committed(docId, "LAST_UPDATE_UTC")) + 60.0 / 86400);
+    }
+};
 
 } // namespace
+
+TEST_P(PendingWorkstationsTest, NothingIsHeldWhileMessage50Waits) {
+    const std::string anna = docs.person("anna");
+    const std::string app = docs.appointment(anna, false, "2024-05-20 11:00:00");
+    const std::string ordered = docs.document(anna, "order.odt", "PENDING_REPURCHASE=1", app);
+    const std::string planned = docs.document(anna, "plan.odt", "PENDING_SCHEDULE=1", app);
+    for (const std::string& doc : {ordered, planned}) {
+        placeFile(doc);
+        changedOutside(doc);
+    }
+    makeWindow();
+    struct Case {
+        const char* command;
+        Page page;
+        std::string doc;
+        PendingCommand which;
+        std::vector<Button> answers; // No to message 50
+    };
+    const Case cases[] = {
+        {"Run macro",
+         Page::Repurchase,
+         ordered,
+         PendingCommand::RunMacro,
+         {Button::Yes, Button::No}},
+        {"Open document", Page::Schedule, planned, PendingCommand::OpenDocument, {Button::No}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        int asked50 = 0;
+        bool othersWrote = false;
+        DialogAnswerer user(c.answers, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->text().startsWith(QString::fromStdString(loadStr(50))))
+                return;
+            ++asked50;
+            othersWrote = othersMayWrite(second(), anna);
+        });
+        viewAnd(c.page, c.doc, [&] { command(c.page, c.which); });
+        EXPECT_EQ(asked50, 1) << testing::PrintToString(boxTexts(user));
+        EXPECT_TRUE(othersWrote) << "the question waited with the document locked";
+        EXPECT_EQ(user.unexpected, 0);
+    }
+    EXPECT_EQ(committed(ordered, "ORDERED_DATE"), "");
+}
+
+TEST_P(PendingWorkstationsTest, AMacroRunHoldsNothingWhileTheOfficeWorksAndCommitsEachDocument) {
+    if (!WordProcessor::available())
+        GTEST_SKIP() << "word processor not available: LibreOffice or its SDK is not installed";
+    const std::string anna = docs.person("anna");
+    const std::string first = docs.document(anna, "a.odt", "PENDING_REPURCHASE=1",
+                                            docs.appointment(anna, false, "2024-05-20 10:00:00"));
+    const std::string second_ = docs.document(anna, "b.odt", "PENDING_REPURCHASE=1",
+                                              docs.appointment(anna, false, "2024-05-20 11:00:00"));
+    placeFile(first);
+    placeFile(second_);
+    changedOutside(second_);
+    makeWindow();
+    // A third workstation tries to write all through the run.
+    std::unique_ptr<Odbc> third = testDatabase().connect();
+    std::atomic<bool> running{true};
+    std::atomic<int> tries{0};
+    std::atomic<int> refused{0};
+    std::thread other([&] {
+        while (running) {
+            ++tries;
+            if (!othersMayWrite(*third, anna))
+                ++refused;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    std::string firstOrdered;
+    DialogAnswerer user({Button::Yes, Button::No}, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        // At the second document's question the first one is committed.
+        if (box && box->text().startsWith(QString::fromStdString(loadStr(50))))
+            firstOrdered = committed(first, "ORDERED_DATE");
+    });
+    TPendingPage& page = window->page(Page::Repurchase);
+    viewAnd(Page::Repurchase, first, [&] {
+        page.Rows->setFocus();
+        window->selectAll1Click();
+        command(Page::Repurchase, PendingCommand::RunMacro);
+    });
+    running = false;
+    other.join();
+    ASSERT_EQ(user.seen.size(), 2u) << testing::PrintToString(boxTexts(user));
+    EXPECT_NE(firstOrdered, "") << "the first outcome waited for the end of the run";
+    EXPECT_EQ(committed(second_, "ORDERED_DATE"), "");
+    EXPECT_GT(tries.load(), 0);
+    EXPECT_EQ(refused.load(), 0) << "of " << tries.load() << " tries";
+    std::cout << "[ measured ] another workstation wrote " << tries.load() - refused.load()
+              << " of " << tries.load() << " times during the run\n";
+}
 
 TEST_P(PendingWorkstationsTest, EveryCommandOnAStaleDocumentStopsWith83BeforeAnything) {
     const std::string anna = docs.person("anna");
