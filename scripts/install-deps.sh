@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running, testing and packaging
-# Velkora need.
+# Installs the Debian 12 packages Velkora needs: install-deps.sh --run for
+# building and running only; without an argument also those for testing and
+# packaging.
 # Runs apt-get as root, or through sudo; does nothing when everything is present.
 set -euo pipefail
 
+# Building and running.
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libgl-dev
     unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
-    libsqlite3-dev sqlite3 libcurl4-openssl-dev libpq-dev libical-dev python3-icalendar
+    libsqlite3-dev sqlite3 libcurl4-openssl-dev libical-dev
+    fonts-dejavu-core xdg-utils
+    libreoffice-writer libreoffice-dev
+)
+# Testing, benchmarks and the package.
+test_packages=(
+    python3-icalendar libpq-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     postgresql clang-format
-    poppler-utils fonts-dejavu-core xdg-utils xvfb xauth x11-utils xdotool
-    libreoffice-writer libreoffice-dev
+    poppler-utils xvfb xauth x11-utils xdotool
     desktop-file-utils appstream file dpkg-dev procps passwd util-linux
 )
+if [ "${1:-}" != --run ]; then
+    packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velkora with the sanitizers and runs every
-# test against a real SQLite file and a private PostgreSQL server. No office
-# the tests started may outlive them, even one a crashed test program left.
+# Installs what is missing (the test tools too), builds Velkora with the
+# sanitizers and runs every test against a real SQLite file and a private
+# PostgreSQL server. No office the tests started may outlive them, even one a
+# crashed test program left.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"

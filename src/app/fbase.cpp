@@ -1,19 +1,23 @@
 #include "app/fbase.h"
 
+#include "app/windowfit.h"
 #include "data/query.h"
 #include "platform/messages.h"
 #include "platform/printing.h"
 #include "platform/settings.h"
+#include "platform/textcolour.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -212,6 +216,46 @@ void TFbase1::placeOverOwner() {
     }
 }
 
+void TFbase1::readableMenuBars() {
+    // A menu bar lies on its window's colour, fixed or the desktop's; its
+    // captions take the text colour that reads there.
+    for (QMenuBar* bar : findChildren<QMenuBar*>()) {
+        QPalette colours = bar->palette();
+        colours.setColor(QPalette::ButtonText, TextColour::on(colours.color(QPalette::Window)));
+        bar->setPalette(colours);
+    }
+}
+
+void TFbase1::setDesignedSize(const QSize& size) {
+    resize(size);
+}
+
+void TFbase1::fitToScreen() {
+    // The planner opens maximised and its size is the user's thereafter.
+    if (isMaximized() || isFullScreen() || inherits("TFmain1"))
+        return;
+    if (QScreen* shown = screen())
+        fitInto(shown->availableGeometry());
+}
+
+void TFbase1::fitInto(const QRect& available) {
+    // The window manager's frame: before it framed this window, as it framed
+    // the main window.
+    QSize margins = frameGeometry().size() - size();
+    if (margins.isNull())
+        if (const TFbase1* main = mainForm(); main && main != this && main->isVisible())
+            margins = main->frameGeometry().size() - main->size();
+    const QRect frame(frameGeometry().topLeft(), size() + margins);
+    const QRect fitted = WindowFit::fit(frame, available);
+    if (fitted.size() != frame.size()) {
+        const QSize client = fitted.size() - margins;
+        setMinimumSize(minimumSize().boundedTo(client));
+        resize(client);
+    }
+    if (fitted.topLeft() != frame.topLeft())
+        move(fitted.topLeft());
+}
+
 // ---------------------------------------------------------------- events
 
 void TFbase1::showEvent(QShowEvent* event) {
@@ -220,6 +264,13 @@ void TFbase1::showEvent(QShowEvent* event) {
         placed_ = true;
         placeOverOwner();
     }
+    fitToScreen();
+    readableMenuBars();
+    // Once more when the window manager has framed the window.
+    QTimer::singleShot(100, this, [this] {
+        if (isVisible())
+            fitToScreen();
+    });
     QDialog::showEvent(event);
     guarded([this] {
         FormShow();
@@ -437,6 +488,8 @@ void TFbase1::preparePainter(QPainter& painter) const {
 void TFbase1::showStatus(int messageId) {
     Panel1->move((width() - Panel1->width()) / 2, (height() - (Panel1->height() + 50)) / 2);
     Panel1->setText(QString::fromStdString(loadStr(messageId)));
+    Panel1->setPalette(
+        TextColour::withFixedBackground(Panel1->palette(), palette().color(QPalette::Window)));
     Panel1->show();
     Panel1->raise();
     Panel1->repaint();

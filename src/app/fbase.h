@@ -16,6 +16,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -125,8 +126,8 @@ public:
     // its associated program (with macro run at its start) and waits until
     // that program ends. True when the edited file changed; newSize then
     // holds its size. Programs and scripts are never started.
-    bool shellExecute(const std::string& path, int& newSize, const std::string& macro, bool edit,
-                      TDateTime stamp);
+    bool shellExecute(const std::string& path, std::int64_t& newSize, const std::string& macro,
+                      bool edit, TDateTime stamp);
     // Runs the program's macro on the .doc or .odt file, opened read-only,
     // with arguments as a delimited text; the macro's Boolean result, or
     // true. False without starting anything for any other file.
@@ -208,7 +209,20 @@ protected:
     // A dialog with a single fixed border, system-menu and minimise icons,
     // in the button-face colour.
     void setFixedDialogLook();
+    // The window's designed size, its size by default: the user may resize it,
+    // and it shrinks to fit a smaller screen when shown (fitToScreen).
+    void setDesignedSize(const QSize& size);
+    // Menu bar captions in the text colour that reads on the window's colour.
+    void readableMenuBars();
 
+public:
+    // Keeps the window whole on its screen's available area, smaller and
+    // moved where needed; a maximised window (the planner opens so) is the
+    // screen's already.
+    void fitToScreen();
+    void fitInto(const QRect& available);
+
+protected:
     bool changed = false;
 
 private:

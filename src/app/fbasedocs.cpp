@@ -74,6 +74,23 @@ const OfficeProfile& editProfile() {
     return profile;
 }
 
+// The profile of the offices that view documents read-only: the program's
+// own, with its macro security pinned like every office of the program.
+const OfficeProfile& viewProfile() {
+    static const OfficeProfile profile("view");
+    return profile;
+}
+
+std::vector<std::string> viewArguments() {
+    const OfficeProfile& profile = viewProfile();
+    try {
+        WordProcessor::prepareEditProfile(profile);
+    } catch (const OleException& e) {
+        trace("view profile not prepared: " + e.message());
+    }
+    return WordProcessor::profileArguments(profile);
+}
+
 // The command that edits path in its associated program; empty when the
 // desktop has none. office tells whether that program is the word processor.
 std::vector<std::string> editCommandFor(const std::string& path, const std::string& macro,
@@ -102,7 +119,7 @@ void TFbase1::startDocumentServices() {
     WordProcessor::endOrphans();
 }
 
-bool TFbase1::shellExecute(const std::string& path, int& newSize, const std::string& macro,
+bool TFbase1::shellExecute(const std::string& path, std::int64_t& newSize, const std::string& macro,
                            bool edit, TDateTime stamp) {
     TRACE_METHOD("TFbase1", "shellExecute");
     bool modified = false;
@@ -144,10 +161,9 @@ bool TFbase1::shellExecute(const std::string& path, int& newSize, const std::str
         const FileInfo after = findFile(path);
         if (after.lastWrite != info.lastWrite || after.size != info.size) {
             modified = true;
-            newSize = static_cast<int>(
-                std::min<std::int64_t>(after.size, std::numeric_limits<int>::max()));
+            newSize = after.size;
         }
-    } else if (!Shell::openForViewing(file)) {
+    } else if (!Shell::openForViewing(file, viewArguments)) {
         // The office views read-only (--view); the file itself is left as it is.
         fileError(43, path);
     }

@@ -1,8 +1,10 @@
 #include "archive/documentspage.h"
 
 #include "app/configfile.h"
+#include "app/docrecovery.h"
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
+#include "platform/cancelgate.h"
 #include "platform/docfiles.h"
 #include "platform/exceptions.h"
 #include "platform/filedialogs.h"
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 
 using DocumentRules::DocumentState;
 
@@ -85,11 +88,16 @@ void TDocumentsPage::buildControls() {
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 16);
     ProgressBar1->setFixedSize(246, 18);
-    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setTextVisible(true);
     ProgressBar1->hide();
+    // A copy can be stopped; it leaves neither a file nor a row.
+    CopyCancel = new QPushButton(QStringLiteral("Cancel"));
+    CopyCancel->setObjectName(QStringLiteral("CopyCancel"));
+    CopyCancel->hide();
     auto* progress = new QHBoxLayout;
     progress->setContentsMargins(8, 0, 5, 0);
     progress->addWidget(ProgressBar1);
+    progress->addWidget(CopyCancel);
     progress->addStretch(1);
     Column->addLayout(progress);
 }
@@ -115,6 +123,7 @@ void TDocumentsPage::buildMenus() {
 // ---------------------------------------------------------------- showing the page
 
 void TDocumentsPage::preparePage() {
+    recoverFiles();
     // Message 22 when the remembered document went meanwhile.
     getDocField(query, archive().rememberedId(ArchivePage::Documents), "PERSONAL_ID");
 }
@@ -192,6 +201,7 @@ void TDocumentsPage::dblClick() {
 // ---------------------------------------------------------------- commands
 
 bool TDocumentsPage::guardDocument() {
+    recoverFiles();
     const id_t id = archive().changeGuard();
     return !id.empty() && splitDocId(id, docPersonId, docName);
 }
@@ -206,43 +216,92 @@ DocumentState TDocumentsPage::documentState() const {
     return doc;
 }
 
+void TDocumentsPage::recoverFiles() {
+    DocRecovery::recoverAbandoned(query);
+}
+
+// What a command began on files is undone or finished as the database
+// now says; a record that cannot be settled now stays for later.
+void TDocumentsPage::settle(DocJournal::Record& record) {
+    try {
+        if (DocRecovery::recover(query, record.entry()))
+            record.finish();
+    } catch (const std::exception&) {
+    }
+}
+
+std::string TDocumentsPage::yearMonthToday() {
+    query.execSQL("select " + dialect().yearMonthToday() + " as MONTH", 1);
+    const std::string month = query.next() ? query.text("MONTH") : std::string();
+    query.closeSQL();
+    return month;
+}
+
 void TDocumentsPage::docsInsert(const std::string& source, const std::string& personId,
                                 const std::string& fileName) {
+    recoverFiles();
     std::string base, extension, name;
     DocumentRules::splitFileName(fileName, base, extension);
-    window().conflictRule([&] { uniqueDocName(query, personId, base, name, extension); });
-    const FileInfo info = findSourceFile(source);
-    const std::string docId = makeDocId(personId, name);
+    const std::string month = yearMonthToday();
+    // A name whose file is there already goes to the next number, as a name
+    // another document has.
     window().conflictRule([&] {
-        insertDoc(query, docId, static_cast<int>(info.size), personId + "\\" + name, userName(),
-                  name);
+        uniqueDocName(query, personId, base, name, extension, [&](const std::string& candidate) {
+            return docPathTaken(month + "\\" + personId + "\\" + candidate);
+        });
     });
-    window().setChanged(true);
-    Rows->refresh(docId);
-    // The row and its file appear together: the row is committed once the
-    // file is complete, and a failed copy takes the row back with it.
-    std::string target;
-    bool copied = false;
+    const FileInfo info = findSourceFile(source);
+    checkDocSize(dialect(), info.size, name);
+    const std::string docId = makeDocId(personId, name);
+    // The copy is staged beside its place first, the row follows, then the
+    // copy takes its name and the row is committed; the record lets whatever
+    // is cut short go again.
+    DocJournal::Entry entry;
+    entry.kind = DocJournal::Entry::Kind::add;
+    entry.personId = personId;
+    entry.docName = name;
+    const std::string place = month + "\\" + personId + "\\" + name;
+    entry.staged = stagedPathFor(place);
+    DocJournal::Record record(entry);
     try {
-        const std::string docData = getDocField(query, docId, "DOC_DATA");
-        const TDateTime stamp = dateTimeOf(getDocField(query, docId, "LAST_UPDATE_UTC"));
-        target = documentPath(docData);
-        copyDocFile(source, target, ProgressBar1);
-        copied = true;
-        setDocFileTime(target, stamp);
+        {
+            // The bar names the file and shows how far the copy is.
+            ProgressBar1->setFormat(qs(name) + QStringLiteral(": %p%"));
+            CancelGate gate(CopyCancel);
+            entry.file = copyToStaged(source, entry.staged, place, ProgressBar1,
+                                      [&gate] { return gate.cancelled(); });
+        }
+        record.update(entry);
+        DocJournal::step("add: copied");
+        window().conflictRule(
+            [&] { insertDoc(query, docId, info.size, personId + "\\" + name, userName(), name); });
+        window().setChanged(true);
+        Rows->refresh(docId);
+        entry.target = getDocField(query, docId, "DOC_DATA");
+        record.update(entry);
+        setDocFileTime(entry.staged, dateTimeOf(getDocField(query, docId, "LAST_UPDATE_UTC")));
+        DocJournal::step("add: inserted");
+        publishStaged(entry.staged, entry.target);
         if (rowId() == docId)
             setData("AVAILABLE", "1");
+        DocJournal::step("add: in place");
+        archive().commitNow();
+        DocJournal::step("add: committed");
+    } catch (const UserException&) {
+        // A refused insert (84, 85) leaves the change usable.
+        settle(record);
+        throw;
+    } catch (const CopyCancelled&) {
+        // Stopped by the user before any row was written.
+        settle(record);
+        throw;
     } catch (...) {
-        if (copied) {
-            try {
-                deleteDocFile(target);
-            } catch (const AbortException&) {
-            }
-        }
+        // A failed copy, a failed commit: the row goes again with its copy.
         window().rollback();
+        settle(record);
         throw;
     }
-    archive().commitNow();
+    record.finish();
 }
 
 void TDocumentsPage::docsNew1Click() {
@@ -265,9 +324,12 @@ void TDocumentsPage::docsDuplicate1Click() {
     if (!guardDocument())
         return;
     // The copy is of the document as it is now, not of one changed or
-    // removed elsewhere meanwhile.
+    // removed elsewhere meanwhile. The read holds the row only while it
+    // checks: the copy runs without a lock, and a missing file (42) leaves
+    // none behind.
     Rows->readRow(true);
     const std::string source = fullPath(data("DOC_DATA"));
+    endComparingRead();
     const std::string personId = docPersonId;
     const std::string name = docName;
     docsInsert(source, personId, name);
@@ -280,27 +342,46 @@ void TDocumentsPage::docsDelete1Click() {
     const id_t id = rowId();
     if (!yesNoBox(loadStr(33), QMessageBox::Warning, true))
         return;
-    const std::string docData = data("DOC_DATA");
     Rows->readRow(true);
-    window().rollbackRule([&] {
-        removeDoc(query, id);
-        window().setChanged(true);
-    });
-    Rows->clearRow(Rows->Row());
-    Rows->refreshNext();
-    archive().commitNow();
-    // The file goes after the row; one that stays is reported, the row stays deleted.
-    if (documentFileAvailable(docData)) {
+    const std::string docData = data("DOC_DATA");
+    // The file goes after the commit, and only the file the row named: the
+    // record lets it go also when the program is cut short meanwhile.
+    DocJournal::Entry entry;
+    entry.kind = DocJournal::Entry::Kind::remove;
+    entry.personId = docPersonId;
+    entry.docName = docName;
+    const std::optional<DocJournal::FileId> file = docFileId(docData);
+    if (file)
+        entry.files.push_back({docData, *file});
+    DocJournal::Record record(entry);
+    try {
+        window().rollbackRule([&] {
+            removeDoc(query, id);
+            window().setChanged(true);
+        });
+        Rows->clearRow(Rows->Row());
+        Rows->refreshNext();
+        DocJournal::step("delete: row removed");
+        archive().commitNow();
+    } catch (...) {
+        settle(record);
+        throw;
+    }
+    DocJournal::step("delete: committed");
+    // One that stays is reported, the row stays deleted.
+    if (file && docFileId(docData) == file) {
         deleteDocFile(fullPath(docData));
+        DocJournal::step("delete: file deleted");
         removeEmptyDocFolder(DocumentRules::folderOf(docData));
     }
+    record.finish();
 }
 
 void TDocumentsPage::docsLocate1Click() {
     if (!guardDocument())
         return;
     const std::string folder = DocumentRules::folderOf(data("DOC_DATA"));
-    int size = 0;
+    std::int64_t size = 0;
     window().shellExecute(fullPath(folder), size, "", false, 0);
 }
 
@@ -322,7 +403,7 @@ int TDocumentsPage::showDetails(bool& isSigned, bool& schedule, bool cancellable
 }
 
 void TDocumentsPage::placeDocument(const std::string& flagColumn, bool schedule, bool isSigned,
-                                   bool modified, bool repurchase, long long newSize) {
+                                   bool modified, bool repurchase, std::int64_t newSize) {
     const std::string oldData = data("DOC_DATA");
     DocumentStatements::Placement placement;
     placement.flagColumn = flagColumn;
@@ -339,19 +420,62 @@ void TDocumentsPage::placeDocument(const std::string& flagColumn, bool schedule,
         window().setChanged(true);
     });
     const std::string newData = data("DOC_DATA");
-    if (newData == oldData)
-        return;
+    // The file gets its new name beside the old one before the commit and
+    // loses the old one after it, so that the row names a file at every
+    // moment; the record finishes or undoes a move that is cut short.
+    std::optional<DocJournal::Record> record;
+    bool linked = false;
     try {
-        const std::string target = documentPath(newData);
-        if (documentFileAvailable(newData))
-            deleteDocFile(target);
-        renameDocFile(fullPath(oldData), target);
-        removeEmptyDocFolder(DocumentRules::folderOf(oldData));
-        setAvailable(0);
+        if (modified)
+            setDocFileTime(fullPath(oldData), dateTimeOf(data("LAST_UPDATE_UTC")));
+        if (normalDocPath(newData) != normalDocPath(oldData) && !sameDocEntry(oldData, newData))
+            linked = moveBegin(oldData, newData, record);
+        archive().commitNow();
     } catch (...) {
         window().rollback();
+        if (record)
+            settle(*record);
         throw;
     }
+    if (!record) {
+        setAvailable(0);
+        return;
+    }
+    DocJournal::step("move: committed");
+    if (linked)
+        removeDocFileIf(oldData, record->entry().file);
+    removeEmptyDocFolder(DocumentRules::folderOf(oldData));
+    setAvailable(0);
+    record->finish();
+}
+
+bool TDocumentsPage::moveBegin(const std::string& oldData, const std::string& newData,
+                               std::optional<DocJournal::Record>& record) {
+    const std::optional<DocJournal::FileId> source = docFileId(oldData);
+    const std::optional<DocJournal::FileId> target = docFileId(newData);
+    // A missing source with the target there: the move happened already.
+    if (!source && target)
+        return false;
+    if (!source)
+        fileError(48, fullPath(oldData));
+    // Only a different file in the way goes; the document's own file under
+    // its new name stays.
+    const bool inPlace = target == source;
+    if (target && !inPlace)
+        deleteDocFile(fullPath(newData));
+    DocJournal::Entry entry;
+    entry.kind = DocJournal::Entry::Kind::move;
+    entry.personId = docPersonId;
+    entry.docName = docName;
+    entry.source = oldData;
+    entry.target = newData;
+    entry.file = *source;
+    record.emplace(entry);
+    DocJournal::step("move: updated");
+    documentPath(newData); // its folders
+    const bool linked = inPlace || linkDocFile(oldData, newData);
+    DocJournal::step("move: linked");
+    return linked;
 }
 
 void TDocumentsPage::docsModify1Click() {
@@ -369,18 +493,15 @@ void TDocumentsPage::docsModify1Click() {
     // No lock is held while the document is open in the word processor.
     archive().commitNow();
     try {
-        int newSize = 0;
+        std::int64_t newSize = 0;
         const bool modified =
             window().shellExecute(fullPath(data("DOC_DATA")), newSize, schedule ? "DocPending" : "",
                                   true, dateTimeOf(data("LAST_UPDATE_UTC")));
         DocumentRules::afterEdit(modified, wasPending, pendingOpen, isSigned, schedule);
         const bool changed = showDetails(isSigned, schedule, false) != mrIgnore;
-        if (changed || modified) {
+        if (changed || modified)
             placeDocument(flagColumn, schedule, isSigned, modified,
                           modified && DocumentRules::repurchaseOnSave(doc, pendingOpen), newSize);
-            if (modified)
-                setDocFileTime(fullPath(data("DOC_DATA")), dateTimeOf(data("LAST_UPDATE_UTC")));
-        }
     } catch (...) {
         archive().commitNow();
         throw;

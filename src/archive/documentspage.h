@@ -9,11 +9,16 @@
 
 #include "archive/archivepage.h"
 #include "archive/documentrules.h"
+#include "platform/docjournal.h"
+
+#include <cstdint>
+#include <optional>
 
 class QAction;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
+class QPushButton;
 
 class TDocumentsPage : public TArchivePage {
     Q_OBJECT
@@ -38,6 +43,7 @@ public:
 
     // ---- components
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* CopyCancel = nullptr; // beside the bar while a copy runs
     QMenuBar* DocumentMenu = nullptr;
     QAction* docsNew1 = nullptr;
     QAction* docsDelete1 = nullptr;
@@ -73,8 +79,18 @@ private:
     // Writes where the document goes now, reads the row back and moves its
     // file when its folder changed (rollback rule; a failed move rolls
     // back whatever it is).
+    // The commit follows here.
     void placeDocument(const std::string& flagColumn, bool schedule, bool isSigned, bool modified,
-                       bool repurchase, long long newSize);
+                       bool repurchase, std::int64_t newSize);
+    // The file's new name next to its old one, recorded; false when the
+    // file system moved it at once (or it was moved already).
+    bool moveBegin(const std::string& oldData, const std::string& newData,
+                   std::optional<DocJournal::Record>& record);
+    // What killed or failed commands left behind is settled first.
+    void recoverFiles();
+    void settle(DocJournal::Record& record);
+    // The database's year-month of today, as DOC_DATA begins.
+    std::string yearMonthToday();
     // The file's full path; folders are not made.
     std::string fullPath(const std::string& docData) const;
     void setAvailable(int row);

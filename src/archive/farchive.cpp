@@ -145,6 +145,7 @@ void TFarchive1::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
         move(creationPlace_);
+        fitToScreen();
     }
 }
 

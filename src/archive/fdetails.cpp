@@ -103,7 +103,7 @@ void TFdetails1::buildLayout() {
     setTabOrder(OkButton, CancelButton);
     // The designed client size, grown where the font needs more.
     const QSize hint = sizeHint();
-    setFixedSize(std::max(409, hint.width()), std::max(177, hint.height()));
+    setDesignedSize(QSize(std::max(409, hint.width()), std::max(177, hint.height())));
     Panel1->raise();
 }
 

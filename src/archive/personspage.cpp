@@ -1,6 +1,7 @@
 #include "archive/personspage.h"
 
 #include "app/configfile.h"
+#include "app/docrecovery.h"
 #include "archive/controlchoice.h"
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
@@ -25,6 +26,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 using PersonStatements::trimmed;
@@ -338,6 +340,15 @@ void TPersonsPage::personsDuplicate1Click() {
     showNewPerson(person.PERSONAL_ID);
 }
 
+// The files of a delete that did not go through stay as the database says.
+void TPersonsPage::settle(std::optional<DocJournal::Record>& record) {
+    try {
+        if (record && DocRecovery::recover(query, record->entry()))
+            record->finish();
+    } catch (const std::exception&) {
+    }
+}
+
 void TPersonsPage::personsDelete1Click() {
     const id_t id = archive().changeGuard();
     if (id.empty())
@@ -347,33 +358,70 @@ void TPersonsPage::personsDelete1Click() {
     if (!yesNoBox(loadStr(29), QMessageBox::Warning, true))
         return;
     Rows->readRow(true);
-    std::vector<std::string> files;
-    window().rollbackRule([&] {
-        if (!override)
-            checkEntries(query, id);
-        removeApps(query, id);
-        query.execSQL(PersonStatements::docDataStatement(dialect(), id));
-        while (query.next())
-            files.push_back(query.text("DOC_DATA"));
-        if (!files.empty())
-            removeDocs(query, id);
-        removeEmployees(query, id);
-        removePerson(query, id);
-        archive().rememberedId(ArchivePage::Appointments).clear();
-        archive().rememberedId(ArchivePage::Documents).clear();
-        archive().planChanged = true;
-        window().setChanged(true);
-    });
+    // The files go after the commit, and only the files the rows named: the
+    // record lets them go also when the program is cut short meanwhile.
+    DocJournal::Entry entry;
+    entry.kind = DocJournal::Entry::Kind::remove;
+    entry.personId = id;
+    std::optional<DocJournal::Record> record;
+    std::vector<std::string> listed;
+    try {
+        window().rollbackRule([&] {
+            if (!override)
+                checkEntries(query, id);
+            removeApps(query, id);
+            query.execSQL(PersonStatements::docDataStatement(dialect(), id));
+            while (query.next()) {
+                listed.push_back(query.text("DOC_DATA"));
+                if (const auto file = docFileId(listed.back()))
+                    entry.files.push_back({listed.back(), *file});
+            }
+            if (!entry.files.empty())
+                record.emplace(entry);
+            if (!listed.empty())
+                removeDocs(query, id);
+            removeEmployees(query, id);
+            removePerson(query, id);
+            archive().rememberedId(ArchivePage::Appointments).clear();
+            archive().rememberedId(ArchivePage::Documents).clear();
+            archive().planChanged = true;
+            window().setChanged(true);
+        });
+    } catch (const UserException&) {
+        // A refusal (25) holds no lock.
+        endComparingRead();
+        throw;
+    } catch (...) {
+        settle(record);
+        throw;
+    }
     Rows->clearRow(Rows->Row());
     Rows->refreshNext();
-    // The files go after the rows; one that stays is reported and skipped.
-    for (const std::string& file : files) {
+    DocJournal::step("person delete: rows removed");
+    try {
+        archive().commitNow();
+    } catch (...) {
+        settle(record);
+        throw;
+    }
+    DocJournal::step("person delete: committed");
+    // One that cannot be deleted is reported and skipped.
+    bool allGone = true;
+    for (const std::string& path : listed) {
+        const auto recorded =
+            std::find_if(entry.files.begin(), entry.files.end(),
+                         [&](const DocJournal::DocFile& file) { return file.path == path; });
         try {
-            deleteDocFile(TFbase1::docFilePath(file));
+            // A recorded file goes only while it is the same file.
+            if (recorded == entry.files.end() || docFileId(path) == recorded->id)
+                deleteDocFile(TFbase1::docFilePath(path));
+            DocJournal::step("person delete: file deleted");
         } catch (const AbortException&) {
+            allGone = allGone && recorded == entry.files.end();
         }
     }
-    archive().commitNow();
+    if (record && allGone)
+        record->finish();
 }
 
 void TPersonsPage::personsDetails1Click() {

@@ -7,6 +7,9 @@
 // opens the archive's other pages.
 
 #include "archive/archivepage.h"
+#include "platform/docjournal.h"
+
+#include <optional>
 
 class ControlChoice;
 class QAction;
@@ -71,6 +74,7 @@ protected:
     void dblClick() override;
 
 private:
+    void settle(std::optional<DocJournal::Record>& record);
     void buildControls();
     void buildMenus();
     // The three search fields' texts; Postcode as stored (no blanks shown).

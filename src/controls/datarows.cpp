@@ -1,5 +1,7 @@
 #include "controls/datarows.h"
 
+#include "platform/textcolour.h"
+
 #include "platform/exceptions.h"
 #include "platform/printing.h"
 #include "platform/wraptext.h"
@@ -587,6 +589,7 @@ void TDataRows::DefaultDrawCell(QPainter& canvas, int col, int row, const QRect&
     QColor text = Qt::black;
     if (state & gdFixed) {
         background = palette().color(QPalette::Button);
+        text = TextColour::on(background); // the label row follows the palette
     } else if (state & gdSelected) {
         background = palette().color(QPalette::Highlight);
         text = palette().color(QPalette::HighlightedText);

@@ -3,6 +3,7 @@
 #include "platform/exceptions.h"
 
 #include <cctype>
+#include <limits>
 
 namespace {
 
@@ -133,6 +134,11 @@ std::string Dialect::ordinal(const std::string& expression) const {
 
 std::string Dialect::forUpdate() const {
     return isSQLite() ? "" : " for update";
+}
+
+std::int64_t Dialect::integerMaximum() const {
+    return isSQLite() ? std::numeric_limits<std::int64_t>::max()
+                      : std::numeric_limits<std::int32_t>::max();
 }
 
 std::string Dialect::columnType(ColumnType type, int size) const {

@@ -12,6 +12,7 @@
 
 #include "platform/datetime.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -107,6 +108,9 @@ public:
 
     // Column type for create table statements; size counts characters (Text).
     std::string columnType(ColumnType type, int size = 0) const;
+    // The largest value an Integer column holds: SQLite's INTEGER has 64
+    // bits, PostgreSQL's 32.
+    std::int64_t integerMaximum() const;
 
     // Name of the engine, for messages.
     std::string name() const;

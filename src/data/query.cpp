@@ -80,8 +80,10 @@ void bufferFor(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT& cType, SQLLEN& le
         length = static_cast<SQLLEN>(std::min<SQLULEN>(size, 1000)) + 3;
         break;
     case SQL_INTEGER:
-        cType = SQL_C_SLONG;
-        length = sizeof(SQLINTEGER);
+        // SQLite reports its 64-bit INTEGER as SQL_INTEGER: a file size of
+        // several GiB must read back whole.
+        cType = SQL_C_SBIGINT;
+        length = sizeof(SQLBIGINT);
         break;
     case SQL_SMALLINT:
         cType = SQL_C_SSHORT;

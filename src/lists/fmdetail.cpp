@@ -100,8 +100,8 @@ TFmdetail1::TFmdetail1(QWidget* owner) : TFbase1(owner) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(4, 8, 4, 4);
     layout_->addWidget(RowControl);
-    // A single fixed border: the window keeps its size.
-    setFixedSize(800, 577);
+    // Its designed size by default; smaller on a small screen.
+    setDesignedSize(QSize(800, 577));
 
     wheel_ = new WheelPreview(*this);
     qApp->installEventFilter(wheel_);

@@ -1,5 +1,7 @@
 #include "lists/listpage.h"
 
+#include "platform/textcolour.h"
+
 #include "app/fbase.h"
 #include "controls/tabsheet.h"
 #include "data/odbc.h"
@@ -148,10 +150,14 @@ void TListPage::afterRead(const id_t& id) {
     const TRowState state = Rows->RowState();
     if (id.empty() || (state != rsChanged && state != rsEmpty))
         return;
+    endComparingRead();
+    throw UserException(83);
+}
+
+void TListPage::endComparingRead() {
     if (std::exchange(readOpenedChange_, false))
         if (Odbc* connection = listQuery.connection())
             connection->rollback();
-    throw UserException(83);
 }
 
 std::string TListPage::updateStatement(const id_t&) {
@@ -301,9 +307,11 @@ CellLook TListPage::cellLook(int col, int row, TGridDrawState state) const {
     look.row = row;
     look.state = state;
     const QPalette& colours = Rows->palette();
+    // The label row follows the desktop's palette: its text is chosen to
+    // read on it.
     if (look.fixed()) {
         look.background = colours.color(QPalette::Button);
-        look.textColor = Qt::black;
+        look.textColor = TextColour::on(look.background);
     } else if (look.selected()) {
         look.background = colours.color(QPalette::Highlight);
         look.textColor = Qt::white;

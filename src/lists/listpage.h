@@ -149,6 +149,14 @@ protected:
     // that started the change lets it go again then (nothing was written in
     // it), so that a refused command holds no lock.
     virtual void afterRead(const id_t& id);
+
+public:
+    // A command refused after its comparing read: the change that read
+    // started ends again (nothing was written in it), so that the refusal
+    // holds no lock. A change open before the read stays.
+    void endComparingRead();
+
+protected:
     // The statement that writes an edited row; the base knows none.
     virtual std::string updateStatement(const id_t& id);
     // Stores an edited row (id: the row's id when editing began). A row

@@ -1,11 +1,13 @@
 #include "planner/fmain.h"
 
 #include "app/configfile.h"
+#include "app/docrecovery.h"
 #include "controls/calendarpopup.h"
 #include "controls/fixedcheckbox.h"
 #include "data/connectionsetting.h"
 #include "data/schema.h"
 #include "data/startfailure.h"
+#include "planner/aboutbox.h"
 #include "planner/changewatcher.h"
 #include "planner/ffind.h"
 #include "planner/firstrun.h"
@@ -15,6 +17,7 @@
 #include "planner/stripgrid.h"
 #include "platform/messages.h"
 #include "platform/programfiles.h"
+#include "platform/webbrowser.h"
 #include "settings/fcodes.h"
 #include "settings/foptions.h"
 
@@ -36,6 +39,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +150,8 @@ TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(
     Fmain1 = this;
     setObjectName(QStringLiteral("Fmain1"));
     initPlannerResources();
+    // Every window and message box of the program carries its icon.
+    QApplication::setWindowIcon(programIcon());
     setWindowTitle(qs(versionText()));
 
     // The log opens with the version as its title line; the installation's settings.
@@ -206,6 +212,7 @@ void TFmain1::openConnection(const std::string& connectionString) {
             argv.push_back(argument.c_str());
         target = ConnectionSetting::connectionString(static_cast<int>(argv.size()), argv.data());
     }
+    databaseFile = sqliteDatabaseFile(target);
     try {
         raise();
         Connection->connect(target);
@@ -243,6 +250,9 @@ void TFmain1::FormCreate() {
     Connection->setAutocommit(false);
     Timer1->start();
     new ChangeWatcher(*this); // other workstations' changes within a second
+    // Row and file together again where a program was cut short in a
+    // document command.
+    DocRecovery::recoverAbandoned(entryQuery);
     raise();
 }
 
@@ -866,9 +876,12 @@ bool TFmain1::FormKeyDown(QKeyEvent* event) {
         }
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            // Enter opens the calendar of the date picker when it has the focus.
-            if (DatePicker1->hasFocus())
+            // Enter takes a typed date and opens the calendar of the date
+            // picker when it has the focus.
+            if (DatePicker1->hasFocus()) {
+                DatePicker1->interpretText();
                 openCalendar();
+            }
             return true;
         case Qt::Key_F1:
             index1Click();
@@ -1142,10 +1155,22 @@ void TFmain1::firstRun() {
         }
         throw;
     }
-    if (askYesNo(14))
-        QTimer::singleShot(0, this, [this] { guarded([this] { index1Click(); }); });
     sendReport("First run success", "Velkora success report");
     Refresh();
+    // The question comes once the seeded plan is on the screen behind it.
+    QTimer::singleShot(0, this, [this] { guarded([this] { askForHelpPage(0); }); });
+}
+
+void TFmain1::askForHelpPage(int attempt) {
+    const bool onScreen = windowHandle() && windowHandle()->isExposed();
+    if (!onScreen && attempt < 40 && isVisible()) {
+        QTimer::singleShot(50, this, [this, attempt] {
+            guarded([this, attempt] { askForHelpPage(attempt + 1); });
+        });
+        return;
+    }
+    if (askYesNo(14))
+        index1Click();
 }
 
 // Another workstation won the race to seed the empty database: its schedule
@@ -1159,8 +1184,15 @@ void TFmain1::showSeededByOthers() {
 
 void TFmain1::index1Click() {
     const std::string path = helpPagePath();
-    if (!path.empty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+    if (path.empty())
+        return;
+    // The desktop hands the page on even when nothing can show it: then the
+    // user learns where the page is.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path))) || !desktopShowsWebPages()) {
+        QWidget* owner = QApplication::activeModalWidget();
+        QMessageBox::information(owner ? owner : this, qs(loadStr(82)),
+                                 qs(helpPageWithoutBrowserText(path)));
+    }
 }
 
 void TFmain1::debugClick() {
@@ -1170,7 +1202,11 @@ void TFmain1::debugClick() {
 
 void TFmain1::aboutClick() {
     QWidget* owner = QApplication::activeModalWidget();
-    QMessageBox::information(owner ? owner : this, qs(loadStr(82)), qs(versionText()));
+    QMessageBox::information(owner ? owner : this, qs(loadStr(82)), qs(aboutText(databaseFile)));
+}
+
+void TFmain1::quit1Click() {
+    close();
 }
 
 void TFmain1::options1Click() {

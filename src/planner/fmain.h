@@ -59,6 +59,9 @@ public:
     void setVertical();
     void setCurrentDate(TDateTime date);
     void firstRun();
+    // Message 14 once the window is on the screen (tried again every 50 ms
+    // for two seconds at most); Yes opens the help page.
+    void askForHelpPage(int attempt);
     std::string infoText(const Cell& cell) const;
 
     TDateTime currentDate() const { return D; }
@@ -124,6 +127,10 @@ public:
     void index1Click();
     void debugClick();
     void aboutClick();
+    // File > Quit: closes the window as its close box does.
+    void quit1Click();
+    // The SQLite database file the connection names, for Help > About.
+    std::string databaseFile;
     void DatePicker1Change();
     void DatePicker1CloseUp();
     void DatePicker1DropDown();
@@ -223,6 +230,7 @@ public:
     QAction* index1 = nullptr;
     QAction* debug1 = nullptr;
     QAction* about1 = nullptr;
+    QAction* quit1 = nullptr;
     std::vector<QAction*> scheduleItems;
 
     QWidget* Client = nullptr;

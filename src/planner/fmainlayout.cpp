@@ -9,6 +9,7 @@
 #include "controls/calendarpopup.h"
 #include "planner/planpaint.h"
 #include "planner/stripgrid.h"
+#include "platform/textcolour.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -41,10 +42,11 @@ constexpr int columnHeight = 25; // the employee column, vertical
 constexpr int labelHeight = 20;  // the time labels, horizontal
 constexpr int labelWidth = 44;   // the time labels, vertical
 
+// A fixed background with the text colour that reads on it, whatever the
+// desktop's palette.
 void fill(QWidget* widget, int colorValue) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, PlanPaint::color(colorValue));
-    widget->setPalette(palette);
+    widget->setPalette(
+        TextColour::withFixedBackground(widget->palette(), PlanPaint::color(colorValue)));
     widget->setAutoFillBackground(true);
 }
 
@@ -76,6 +78,8 @@ void TFmain1::buildComponents() {
     CalendarPopup::prepare(DatePicker1);
     DatePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     DatePicker1->setDateRange(QDate(2000, 1, 1), QDate(2999, 12, 31));
+    // A typed date counts once the typing ends, not at its first digit.
+    DatePicker1->setKeyboardTracking(false);
     DatePicker1->setGeometry(140, 8, 230, 24);
     DatePicker1->calendarWidget()->installEventFilter(this);
     EntryText = new QLabel(StatusPanel);
@@ -158,6 +162,9 @@ void TFmain1::buildMenus() {
     options1 = item(file, "&Settings...", {}, true);
     QMenu* exports = file->addMenu(QStringLiteral("&Export"));
     exportCalendar1 = item(exports, "Plan as iCalendar...", {}, true);
+    // A way out besides the window's close box, with the same refusal.
+    file->addSeparator();
+    quit1 = item(file, "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), true);
     // The work lists of the day.
     QMenu* current = MainMenu->addMenu(QStringLiteral("&Current"));
     pending1 = item(current, "&Pending...", QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -331,6 +338,7 @@ void TFmain1::connectHandlers() {
     on(index1, &TFmain1::index1Click);
     on(debug1, &TFmain1::debugClick);
     on(about1, &TFmain1::aboutClick);
+    on(quit1, &TFmain1::quit1Click);
     connect(weekView1, &QPushButton::clicked, this,
             [this] { guarded([this] { weekView1Click(); }); });
     connect(dayView1, &QPushButton::clicked, this,

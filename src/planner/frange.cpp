@@ -57,6 +57,9 @@ QDateEdit* datePicker(const char* name) {
     CalendarPopup::prepare(picker);
     picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     picker->setDateRange(QDate(1900, 1, 1), QDate(2999, 12, 31));
+    // A typed date counts once the typing ends (Enter, a key other than a
+    // digit, leaving the field): the first digit of "15" alone is not the day.
+    picker->setKeyboardTracking(false);
     picker->setMinimumWidth(256);
     return picker;
 }
@@ -65,6 +68,9 @@ QTimeEdit* timePicker(const char* name) {
     auto* picker = new QTimeEdit;
     picker->setObjectName(QString::fromUtf8(name));
     picker->setDisplayFormat(QStringLiteral("H:mm"));
+    // The "1" of "12" alone lies before the day's window and would be pushed
+    // back to its start; a typed time counts once the typing ends.
+    picker->setKeyboardTracking(false);
     picker->setMinimumWidth(105);
     return picker;
 }
@@ -183,7 +189,7 @@ void TFrange1::buildLayout() {
 }
 
 void TFrange1::fitSize() {
-    setFixedSize(QSize(416, 400).expandedTo(layout()->totalMinimumSize()));
+    setDesignedSize(QSize(416, 400).expandedTo(layout()->totalMinimumSize()));
 }
 
 void TFrange1::connectHandlers() {
@@ -328,6 +334,10 @@ void TFrange1::DatePickerDropDown(QDateEdit* picker) {
 bool TFrange1::DatePickerKeyDown(QDateEdit* picker, QKeyEvent* event) {
     if (CalendarPopup::isOpen(picker))
         return false;
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right ||
+        event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        picker->interpretText(); // a typed date first, then the key
     int step = 0;
     switch (event->key()) {
     case Qt::Key_Left:
@@ -472,6 +482,10 @@ bool TFrange1::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrange1::FormClose() {
     if (modalResult() == mrOk) {
+        // A date or time still being typed (OK by its key) counts as typed.
+        for (QDateTimeEdit* picker : std::initializer_list<QDateTimeEdit*>{
+                 DatePicker1, TimePicker1, DatePicker2, TimePicker2})
+            picker->interpretText();
         std::vector<std::string> checked;
         for (int i = 0; i < CheckListBox1->count(); ++i)
             if (CheckListBox1->item(i)->checkState() == Qt::Checked &&

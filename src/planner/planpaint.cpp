@@ -1,5 +1,7 @@
 #include "planner/planpaint.h"
 
+#include "platform/textcolour.h"
+
 #include "platform/datetime.h"
 
 #include <QPainter>
@@ -47,6 +49,10 @@ QColor cellBrush(const Cell& cell, bool alternate) {
     if (alternate && DateTime::weekOfYear(cell.entry.DATE_FROM) % 2 == 1)
         return color(oddWeekGreen);
     return color(neutralColor);
+}
+
+QColor textColour(const QColor& fontColour, const QColor& cellColour) {
+    return TextColour::readable(fontColour, cellColour);
 }
 
 QColor cellFrame(const Cell& cell) {
@@ -107,12 +113,13 @@ void drawCell(QPainter& painter, const QRect& rect, const Cell& cell, const Cell
     const int f = view.cellFrameWidth;
     const QRect inside = r.adjusted(f, f, -f, -f);
     if (inside.width() > 0 && inside.height() > 0) {
-        painter.fillRect(inside, cellBrush(cell, view.alternate));
+        const QColor background = cellBrush(cell, view.alternate);
+        painter.fillRect(inside, background);
         const std::string text = infoText(cell, view.cityFirst);
         if (!text.empty()) {
             painter.setClipRect(inside);
             painter.setFont(view.font);
-            painter.setPen(view.fontColor);
+            painter.setPen(textColour(view.fontColor, background));
             painter.drawText(inside.adjusted(1, 0, -1, 0),
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                              QString::fromStdString(text));

@@ -23,6 +23,10 @@ QColor cellBrush(const Cell& cell, bool alternate);
 // The frame of a cell: red for a cancelled entry that is not red itself.
 QColor cellFrame(const Cell& cell);
 
+// The colour of an entry's text on its cell colour: the entry font's colour
+// where it reads (4.5:1 or more), else black or white, whichever contrasts more.
+QColor textColour(const QColor& fontColour, const QColor& cellColour);
+
 // What the row lines need to know of the grid and the view.
 struct RowLineView {
     int units = 0;

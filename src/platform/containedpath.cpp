@@ -136,6 +136,10 @@ void FileDescriptor::reset(int fd) {
     fd_ = fd;
 }
 
+std::vector<std::string> ContainedPath::parts(const std::string& path) {
+    return partsOf(path);
+}
+
 bool ContainedPath::below(const std::string& path) {
     std::vector<std::string> parts = partsOf(path);
     if (!isAbsolute(path))

@@ -54,6 +54,9 @@ public:
     // Walks path below the documents folder. With createFolders, missing
     // folders on the way are made (not the last part). Throws PathRefused.
     static ContainedPath resolve(const std::string& path, bool createFolders = false);
+    // The parts of a path: slashes and backslashes separate, runs of them
+    // count as one, "." parts are dropped.
+    static std::vector<std::string> parts(const std::string& path);
     // The path lies below the documents folder by its text (whether or not
     // it would pass the walk).
     static bool below(const std::string& path);

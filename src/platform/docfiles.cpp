@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <random>
 #include <vector>
 
 namespace {
@@ -79,6 +80,24 @@ FileDescriptor openSource(const std::string& source) {
     if (!S_ISREG(st.st_mode))
         fileError(43, source, "It is not a plain file.");
     return fd;
+}
+
+// The whole of in written to out: 44 + source when reading fails, 45 +
+// target when writing does.
+void copyContents(const FileDescriptor& in, TFileStreamProgress& out, const std::string& source,
+                  const std::string& target, const std::function<bool()>& cancelled = {}) {
+    std::vector<char> buffer(copyChunk);
+    for (;;) {
+        const ssize_t n = readSome(in.get(), buffer.data(), buffer.size());
+        if (n < 0)
+            fileError(44, source);
+        if (n == 0)
+            break;
+        if (out.write(buffer.data(), n) != n)
+            fileError(45, target);
+        if (cancelled && cancelled())
+            throw CopyCancelled();
+    }
 }
 
 } // namespace
@@ -195,16 +214,7 @@ void copyDocFile(const std::string& source, const std::string& target, QProgress
     TFileStreamProgress out(targetPath, bar, static_cast<std::int64_t>(st.st_size));
     if (!out.isOpen())
         fileError(46, target);
-    std::vector<char> buffer(copyChunk);
-    for (;;) {
-        const ssize_t n = readSome(in.get(), buffer.data(), buffer.size());
-        if (n < 0)
-            fileError(44, source);
-        if (n == 0)
-            break;
-        if (out.write(buffer.data(), n) != n)
-            fileError(45, target);
-    }
+    copyContents(in, out, source, target);
     if (!out.commit()) {
         if (out.targetExists())
             fileError(46, target, "A document of this name exists already.");
@@ -277,4 +287,156 @@ std::string documentPath(const std::string& relativePath) {
 
 bool documentFileAvailable(const std::string& relativePath) {
     return ContainedFiles().plainFile(relativePath);
+}
+
+// ---------------------------------------------------------------- the commands' steps
+
+namespace {
+
+std::optional<ContainedPath> quietPath(const std::string& path) {
+    try {
+        return ContainedPath::resolve(path);
+    } catch (const PathRefused&) {
+        return std::nullopt;
+    }
+}
+
+DocJournal::FileId idOfStatus(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<DocJournal::FileId> plainFileId(const std::optional<ContainedPath>& path) {
+    if (!path || path->kind() != ContainedPath::Kind::file)
+        return std::nullopt;
+    return idOfStatus(path->status());
+}
+
+bool renameNoReplace(const ContainedPath& from, const ContainedPath& to) {
+    int result = ::renameat2(from.folder(), from.name().c_str(), to.folder(), to.name().c_str(),
+                             RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a link never
+        // replaces, and the old name goes once the new one is there.
+        result = ::linkat(from.folder(), from.name().c_str(), to.folder(), to.name().c_str(), 0);
+        if (result == 0)
+            ::unlinkat(from.folder(), from.name().c_str(), 0);
+    }
+    return result == 0;
+}
+
+} // namespace
+
+std::string normalDocPath(const std::string& path) {
+    std::string out;
+    for (const std::string& part : ContainedPath::parts(path))
+        out += (out.empty() ? "" : "/") + part;
+    return out;
+}
+
+std::optional<DocJournal::FileId> docFileId(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    return plainFileId(quietPath(path));
+}
+
+bool sameDocEntry(const std::string& a, const std::string& b) {
+    const std::optional<ContainedPath> first = quietPath(a);
+    const std::optional<ContainedPath> second = quietPath(b);
+    if (!first || !second || first->folder() < 0 || second->folder() < 0)
+        return false;
+    struct stat one {
+    }, two{};
+    if (::fstat(first->folder(), &one) != 0 || ::fstat(second->folder(), &two) != 0)
+        return false;
+    return one.st_dev == two.st_dev && one.st_ino == two.st_ino && first->name() == second->name();
+}
+
+bool removeDocFileIf(const std::string& path, const DocJournal::FileId& id) {
+    const std::optional<ContainedPath> file = quietPath(path);
+    if (!file || file->kind() == ContainedPath::Kind::absent)
+        return true;
+    if (plainFileId(file) != id)
+        return false;
+    return ::unlinkat(file->folder(), file->name().c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool linkDocFile(const std::string& source, const std::string& target) {
+    const ContainedPath from = containedPath(source, 48);
+    const ContainedPath to = containedPath(target, 48);
+    if (from.kind() != ContainedPath::Kind::file || to.folder() < 0 || to.name().empty())
+        fileError(48, source);
+    if (to.kind() != ContainedPath::Kind::absent)
+        fileError(48, source, "A document named " + target + " exists already.");
+    if (::linkat(from.folder(), from.name().c_str(), to.folder(), to.name().c_str(), 0) == 0)
+        return true;
+    if (errno == EEXIST)
+        fileError(48, source, "A document named " + target + " exists already.");
+    // A file system without links: the file moves at once.
+    if (!renameNoReplace(from, to))
+        fileError(48, source);
+    return false;
+}
+
+bool renameDocFileIf(const std::string& source, const std::string& target,
+                     const DocJournal::FileId& id) {
+    const std::optional<ContainedPath> from = quietPath(source);
+    const std::optional<ContainedPath> to = quietPath(target);
+    if (plainFileId(from) != id || !to || to->folder() < 0 || to->name().empty() ||
+        to->kind() != ContainedPath::Kind::absent)
+        return false;
+    return renameNoReplace(*from, *to);
+}
+
+bool docPathTaken(const std::string& path) {
+    const std::optional<ContainedPath> resolved = quietPath(path);
+    return resolved && resolved->kind() != ContainedPath::Kind::absent;
+}
+
+std::string stagedPathFor(const std::string& target) {
+    static std::mt19937 random{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(8, 'x');
+    for (char& c : suffix)
+        c = letters[random() % (sizeof letters - 1)];
+    const std::string path = normalDocPath(target);
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name + "." + suffix + ".part";
+}
+
+DocJournal::FileId copyToStaged(const std::string& source, const std::string& staged,
+                                const std::string& target, QProgressBar* bar,
+                                const std::function<bool()>& cancelled) {
+    const FileDescriptor in = openSource(source);
+    struct stat st {};
+    ::fstat(in.get(), &st);
+    const std::string shown = documentPath(target); // its folders
+    const ContainedPath stagedPath = containedPath(staged, 46);
+    if (stagedPath.kind() != ContainedPath::Kind::absent)
+        fileError(46, shown, "A file of this name exists already.");
+    TFileStreamProgress out(stagedPath, bar, static_cast<std::int64_t>(st.st_size),
+                            TFileStreamProgress::Staged{});
+    if (!out.isOpen())
+        fileError(46, shown);
+    copyContents(in, out, source, shown, cancelled);
+    if (!out.commit())
+        fileError(45, shown);
+    const std::optional<DocJournal::FileId> id = docFileId(staged);
+    if (!id)
+        fileError(45, shown);
+    return *id;
+}
+
+void publishStaged(const std::string& staged, const std::string& target) {
+    const std::string shown = documentPath(target);
+    const ContainedPath from = containedPath(staged, 46);
+    const ContainedPath to = containedPath(target, 46);
+    refuseFolder(to, 46, shown);
+    if (from.kind() != ContainedPath::Kind::file || to.folder() < 0 || to.name().empty())
+        fileError(46, shown);
+    if (to.kind() != ContainedPath::Kind::absent)
+        fileError(46, shown, "A document of this name exists already.");
+    if (!renameNoReplace(from, to))
+        fileError(46, shown, errno == EEXIST ? "A document of this name exists already." : "");
 }

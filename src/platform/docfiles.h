@@ -10,8 +10,12 @@
 
 #include "platform/containedpath.h"
 #include "platform/datetime.h"
+#include "platform/docjournal.h"
+#include "platform/exceptions.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 class QProgressBar;
@@ -95,3 +99,57 @@ std::string documentPath(const std::string& relativePath);
 // documents folder) is there as a plain file. A path that would leave the
 // folder or passes a link is not; nothing is created and nothing is shown.
 bool documentFileAvailable(const std::string& relativePath);
+
+// ---- steps of the commands that keep a document's row and file together
+
+// A path below the documents folder in one spelling: parts joined by "/",
+// runs of separators as one ("2024-05\\12//a.odt" -> "2024-05/12/a.odt").
+std::string normalDocPath(const std::string& path);
+
+// The plain file at path below the documents folder; nullopt when there is
+// none (nothing is shown).
+std::optional<DocJournal::FileId> docFileId(const std::string& path);
+
+// Both paths name the same entry of the same folder (not merely the same
+// file under two names).
+bool sameDocEntry(const std::string& a, const std::string& b);
+
+// Removes the file at path only when it is the file id; true when it went
+// or was not there. Nothing is shown.
+bool removeDocFileIf(const std::string& path, const DocJournal::FileId& id);
+
+// Gives the document's file at source the further name target (a hard link),
+// never replacing a file; where the file system has no links, the file is
+// renamed instead. False when it was renamed. 48 + source on failure.
+bool linkDocFile(const std::string& source, const std::string& target);
+
+// Renames source to target only when source is the file id and target is
+// free; true when it was done. Nothing is shown.
+bool renameDocFileIf(const std::string& source, const std::string& target,
+                     const DocJournal::FileId& id);
+
+// Something lies at path below the documents folder: a new document may
+// not take that name. A path that cannot be walked is not taken (what uses
+// it reports why).
+bool docPathTaken(const std::string& path);
+
+// A hidden name beside target for its staged copy (a path below the
+// documents folder in the same spelling).
+std::string stagedPathFor(const std::string& target);
+
+// Copies source to the new file staged (made here, never replacing one)
+// beside target, the document it will be; complete and on disk when this
+// returns; its identity. A failure removes what was written. Messages as
+// copyDocFile, naming target.
+// cancelled, when given, is asked after each part: true ends the copy
+// with CopyCancelled, nothing of it left.
+DocJournal::FileId copyToStaged(const std::string& source, const std::string& staged,
+                                const std::string& target, QProgressBar* bar,
+                                const std::function<bool()>& cancelled = {});
+
+// The user cancelled a copy: a silent end of the command.
+class CopyCancelled : public AbortException {};
+
+// Gives the staged copy its document's name, never in place of an existing
+// file: 46 + target "exists already".
+void publishStaged(const std::string& staged, const std::string& target);

@@ -35,6 +35,12 @@ TFileStreamProgress::TFileStreamProgress(const std::string& target, QProgressBar
     }
 }
 
+TFileStreamProgress::TFileStreamProgress(const ContainedPath& staged, QProgressBar* bar,
+                                         std::int64_t totalSize, Staged)
+    : bar_(bar), total_(totalSize), staged_(true) {
+    create(staged);
+}
+
 void TFileStreamProgress::create(const ContainedPath& target) {
     if (target.folder() < 0 || target.name().empty() ||
         target.kind() != ContainedPath::Kind::absent) {
@@ -44,12 +50,13 @@ void TFileStreamProgress::create(const ContainedPath& target) {
     folder_.reset(::fcntl(target.folder(), F_DUPFD_CLOEXEC, 0));
     name_ = target.name();
     for (int attempt = 0; attempt < 10 && folder_.valid(); ++attempt) {
-        const std::string candidate = temporaryName(name_);
+        const std::string candidate = staged_ ? name_ : temporaryName(name_);
         const int fd = ::openat(folder_.get(), candidate.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
-            if (errno == EEXIST)
+            if (errno == EEXIST && !staged_)
                 continue;
+            targetExists_ = errno == EEXIST;
             return;
         }
         temporary_ = candidate;
@@ -88,6 +95,8 @@ bool TFileStreamProgress::commit() {
 // The temporary file takes the target's name unless a file of that name
 // appeared meanwhile.
 bool TFileStreamProgress::publish() {
+    if (staged_)
+        return true;
     const int folder = folder_.get();
     if (::renameat2(folder, temporary_.c_str(), folder, name_.c_str(), RENAME_NOREPLACE) == 0)
         return true;

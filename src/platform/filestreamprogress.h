@@ -23,6 +23,11 @@ public:
     // The same for a path below the documents folder; a refused path is
     // never opened.
     TFileStreamProgress(const std::string& target, QProgressBar* bar, std::int64_t totalSize);
+    // A stream into the new file staged itself (no temporary, no rename):
+    // commit leaves it complete on disk under that name.
+    struct Staged {};
+    TFileStreamProgress(const ContainedPath& staged, QProgressBar* bar, std::int64_t totalSize,
+                        Staged);
     // Hides the bar; an uncommitted file is discarded.
     ~TFileStreamProgress() override;
 
@@ -52,5 +57,6 @@ private:
     std::string name_;
     std::string temporary_;
     bool committed_ = false;
+    bool staged_ = false;
     bool targetExists_ = false;
 };

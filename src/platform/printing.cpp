@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPrinter>
@@ -111,6 +112,20 @@ bool isTextFile(const QString& fileName) {
     return fileName.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
 }
 
+// Every printout keeps inside what the printer can print, and at least
+// 10 mm from the paper's edges even where a printer or a PDF could print up
+// to them.
+void keepMargins(QPrinter& printer) {
+    constexpr double least = 10.0;
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QMarginsF printable = layout.minimumMargins();
+    const QMarginsF margins(std::max(least, printable.left()), std::max(least, printable.top()),
+                            std::max(least, printable.right()),
+                            std::max(least, printable.bottom()));
+    printer.setPageMargins(margins, QPageLayout::Millimeter);
+}
+
 } // namespace
 
 namespace Printing {
@@ -181,6 +196,7 @@ PrintJob::PrintJob(QPrinter& printer) : PrintJob(printer, Printing::canvasFont()
 PrintJob::PrintJob(QPrinter& printer, const QFont& font) : printer_(printer) {
     textMode_ = Printing::isTextMode(printer);
     textFile_ = isTextFile(printer.outputFileName());
+    keepMargins(printer);
     measureDevice_ = std::make_unique<MeasureDevice>(printer);
     if (textFile_) {
         textDevice_ = std::make_unique<MeasureDevice>(printer);

@@ -6,7 +6,10 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,8 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace Shell {
 namespace {
@@ -155,13 +161,61 @@ std::string queryDefault(const QString& mimeType) {
     return answer.section(QLatin1Char(';'), 0, 0).toStdString();
 }
 
-bool startDetached(const std::vector<std::string>& command) {
+// How long a viewer's start is watched for a failure it reports at once
+// (xdg-open ends with 3 where no program opens the file).
+constexpr auto startWatch = std::chrono::milliseconds(1500);
+
+// Viewers still running when their watch ended; reaped once they end.
+std::vector<pid_t>& runningViewers() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void reapViewers() {
+    std::vector<pid_t>& pids = runningViewers();
+    pids.erase(std::remove_if(pids.begin(), pids.end(),
+                              [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
+               pids.end());
+}
+
+// Starts command in a session of its own and watches it a moment: false
+// when it cannot start, or ends within the watch with a failure. One still
+// running afterwards lives on by itself, also after the program ends.
+bool startWatched(const std::vector<std::string>& command) {
+    reapViewers();
     if (command.empty())
         return false;
-    QStringList arguments;
-    for (std::size_t i = 1; i < command.size(); ++i)
-        arguments << QString::fromStdString(command[i]);
-    return QProcess::startDetached(QString::fromStdString(command.front()), arguments);
+    std::vector<std::string> words = command;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    for (int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int started =
+        ::posix_spawnp(&pid, argv.front(), &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (started != 0)
+        return false;
+    // A plain wait: no event of the program is handled meanwhile, so that
+    // the command that views goes on exactly as it would without the watch.
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + startWatch;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            runningViewers().push_back(pid);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -279,14 +333,20 @@ std::vector<std::string> editCommand(const Program& program, const std::string& 
     return command;
 }
 
-bool openForViewing(const std::string& path) {
+bool openForViewing(const std::string& path,
+                    const std::function<std::vector<std::string>()>& officeArguments) {
     if (const std::optional<Program> program = associatedProgram(path)) {
         std::vector<std::string> command = program->command(path);
-        if (program->office())
-            command.insert(command.begin() + 1, "--view");
-        return startDetached(command);
+        if (program->office()) {
+            std::vector<std::string> inserted =
+                officeArguments ? officeArguments() : std::vector<std::string>();
+            inserted.push_back("--view");
+            inserted.push_back("--norestore");
+            command.insert(command.begin() + 1, inserted.begin(), inserted.end());
+        }
+        return startWatched(command);
     }
-    return startDetached({"xdg-open", path});
+    return startWatched({"xdg-open", path});
 }
 
 void waitPainted(QProcess& process) {

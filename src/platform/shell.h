@@ -4,6 +4,7 @@
 // for viewing or for editing, and waiting for it with the windows painted
 // but closed to input.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,9 +45,14 @@ std::vector<std::string> editCommand(const Program& program, const std::string& 
                                      const std::vector<std::string>& officeArguments,
                                      const std::string& startMacroUrl);
 
-// Opens path for viewing, detached: the office read-only, other files and
-// folders with the desktop's default action. False when nothing started.
-bool openForViewing(const std::string& path);
+// Opens path for viewing: the office read-only, other files and folders
+// with the desktop's default action. False when nothing started, or the
+// program ended at once with a failure (watched a moment, 1.5 seconds at
+// most); a program that runs on is left running. The office views with
+// officeArguments (its own profile and the settings the program pins) and
+// shows no recovery of other documents.
+bool openForViewing(const std::string& path,
+                    const std::function<std::vector<std::string>()>& officeArguments = {});
 
 // Returns when process has ended, the windows painted meanwhile (see
 // ::waitPainted).

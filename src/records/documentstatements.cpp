@@ -32,6 +32,11 @@ std::string listStatement(const Dialect& d, const std::string& personalId) {
            d.caseless("DOC_NAME") + "," + d.ordinal("DOC_NAME");
 }
 
+std::string placesStatement(const Dialect&, const std::string& personalId) {
+    RecordSql::requireId(personalId, "Invalid id, cannot list documents");
+    return "select DOC_NAME,DOC_DATA from docs where PERSONAL_ID=" + personalId;
+}
+
 std::string rowStatement(const Dialect& d, const std::string& personalId,
                          const std::string& docName) {
     return "select " + rowColumns + " from docs" + documentWhere(d, personalId, docName);
@@ -50,6 +55,7 @@ std::string placementStatement(const Dialect& d, const std::string& personalId,
     checkDocPath(placement.path.empty() ? placement.path : placement.path.substr(1));
     std::string sql = "update docs set " + placement.flagColumn + "=" + flag(placement.schedule);
     if (placement.modified) {
+        checkDocSize(d, placement.newSize, docName);
         if (placement.repurchase)
             sql += ",PENDING_REPURCHASE=1";
         sql += ",DOC_SIZE=" + std::to_string(placement.newSize) + ",LAST_UPDATE=" + d.now() +

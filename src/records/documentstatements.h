@@ -9,6 +9,7 @@
 //   DocumentStatements::listStatement(d, "12");
 //   DocumentStatements::commentStatement(d, "12", "letter0.odt", "for the bank");
 
+#include <cstdint>
 #include <string>
 
 class Dialect;
@@ -26,6 +27,9 @@ std::string rowStatement(const Dialect& d, const std::string& personalId,
 std::string commentStatement(const Dialect& d, const std::string& personalId,
                              const std::string& docName, const std::string& comment);
 
+// The name and the stored path of each of the person's documents.
+std::string placesStatement(const Dialect& d, const std::string& personalId);
+
 // Where a document goes after Open or Details.
 struct Placement {
     std::string flagColumn; // PENDING_SCHEDULE or PENDING_REVIEW
@@ -33,7 +37,7 @@ struct Placement {
     bool isSigned = false;
     bool modified = false;   // the file was changed: size and times follow
     bool repurchase = false; // with modified: PENDING_REPURCHASE set
-    long long newSize = 0;
+    std::int64_t newSize = 0;
     std::string path; // below the year-month folder: "\schedule\12\a.odt"
 };
 // The flag column, then with modified PENDING_REPURCHASE (when asked),

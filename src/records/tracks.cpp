@@ -218,7 +218,8 @@ std::string getDocField(Query& q, const std::string& docId, const std::string& c
 }
 
 void uniqueDocName(Query& q, const std::string& personalId, const std::string& base,
-                   std::string& name, const std::string& extension) {
+                   std::string& name, const std::string& extension,
+                   const std::function<bool(const std::string&)>& alsoTaken) {
     requireId(personalId, "Invalid id, cannot get document name");
     // Every name that may be base + number + extension; the base and the
     // extension are matched literally, whatever % or _ they hold.
@@ -235,7 +236,8 @@ void uniqueDocName(Query& q, const std::string& personalId, const std::string& b
             taken.insert(number);
     }
     long number = 0;
-    while (taken.count(number) != 0)
+    while (taken.count(number) != 0 ||
+           (alsoTaken && alsoTaken(base + std::to_string(number) + extension)))
         ++number;
     name = base + std::to_string(number) + extension;
 }
@@ -269,13 +271,21 @@ void checkDocPath(const std::string& path) {
                             " characters): " + path);
 }
 
-void insertDoc(Query& q, const std::string& docId, int size, const std::string& path,
+void checkDocSize(const Dialect& d, std::int64_t size, const std::string& docName) {
+    const std::int64_t most = d.integerMaximum();
+    if (size < 0 || size > most)
+        throw UserException("The document is too large for the database (at most " +
+                            std::to_string(most) + " bytes): " + docName);
+}
+
+void insertDoc(Query& q, const std::string& docId, std::int64_t size, const std::string& path,
                const std::string& createdBy, const std::string& comment) {
     std::string personalId, docName;
     splitRequired(docId, personalId, docName, "Invalid id, cannot insert document");
     checkDocName(docName);
     checkDocPath(path);
     const Dialect& d = q.dialect();
+    checkDocSize(d, size, docName);
     const std::string now = d.now();
     // COMMENT holds 60 characters; a longer name would fail the whole insert
     // (PostgreSQL) or read back cut (SQLite).

@@ -10,8 +10,11 @@
 
 #include "platform/datetime.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
+class Dialect;
 class Query;
 
 struct Schedule {
@@ -72,13 +75,15 @@ bool splitDocId(const std::string& docId, std::string& personalId, std::string& 
 // when the document is gone.
 std::string getDocField(Query& q, const std::string& docId, const std::string& column);
 // The first name base + number + extension, counting from 0, that none of
-// the person's documents has.
+// the person's documents has and that alsoTaken (when given) does not call
+// taken: a name whose file is there already, left by a document that went.
 void uniqueDocName(Query& q, const std::string& personalId, const std::string& base,
-                   std::string& name, const std::string& extension);
+                   std::string& name, const std::string& extension,
+                   const std::function<bool(const std::string& name)>& alsoTaken = {});
 // Inserts the document row: DOC_DATA is the year-month of today, "\" and path.
 // A name or path too long for its column is refused first (checkDocName,
 // checkDocPath).
-void insertDoc(Query& q, const std::string& docId, int size, const std::string& path,
+void insertDoc(Query& q, const std::string& docId, std::int64_t size, const std::string& path,
                const std::string& createdBy, const std::string& comment);
 // Every statement that writes DOC_NAME or DOC_DATA checks its values first:
 // a name longer than DOC_NAME holds (255 characters) could never be found
@@ -87,6 +92,9 @@ void insertDoc(Query& q, const std::string& docId, int size, const std::string& 
 // folder and its backslash ("12\letter0.doc"); with them it must fit DOC_DATA
 // (1024 characters). Lengths count UTF-8 characters.
 void checkDocName(const std::string& docName);
+// A file size DOC_SIZE cannot hold on this engine is refused with a
+// UserException naming the file and the largest size.
+void checkDocSize(const Dialect& d, std::int64_t size, const std::string& docName);
 void checkDocPath(const std::string& path);
 void removeDoc(Query& q, const std::string& docId);
 // All documents of the person.

@@ -161,7 +161,7 @@ TFcodes1::TFcodes1(QWidget* owner) : TFbase1(owner) {
     layout->setContentsMargins(5, 10, 6, 7);
     layout->addWidget(Codes->Sheet);
     Codes->Sheet->show();
-    setFixedSize(416, 381 + MainMenu->sizeHint().height());
+    setDesignedSize(QSize(416, 381 + MainMenu->sizeHint().height()));
 
     auto on = [this](QAction* action, void (TFcodes1::*handler)()) {
         connect(action, &QAction::triggered, this,

@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,7 +20,9 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <span>
+#include <utility>
 
 TFoptions1* Foptions1 = nullptr;
 
@@ -45,6 +48,31 @@ QFont configFont(const ConfigRecord& record) {
     font.setItalic(record.fontStyle & 2);
     font.setUnderline(record.fontStyle & 4);
     font.setStrikeOut(record.fontStyle & 8);
+    return font;
+}
+
+QFont fontWithStyleName(QFont font) {
+    // Among the faces of the right slant the weight nearest the wanted one,
+    // and of equals the plainest name: "Book" for a regular DejaVu Sans, never
+    // its "Oblique", "ExtraLight" or "Condensed".
+    const QString family = font.family();
+    const int wanted = font.bold() ? QFont::Bold : QFont::Normal;
+    const bool slanted = font.italic();
+    QString best;
+    std::pair<int, qsizetype> bestRank;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const QFont face = QFontDatabase::font(family, style, 10);
+        if ((face.style() != QFont::StyleNormal) != slanted)
+            continue;
+        const std::pair<int, qsizetype> rank{
+            std::abs(QFontDatabase::weight(family, style) - wanted), style.count(' ')};
+        if (best.isEmpty() || rank < bestRank) {
+            best = style;
+            bestRank = rank;
+        }
+    }
+    if (!best.isEmpty())
+        font.setStyleName(best);
     return font;
 }
 
@@ -235,7 +263,7 @@ void TFoptions1::buildLayout() {
     QFont smaller = font();
     smaller.setPointSize(9);
     setFont(smaller);
-    setFixedSize(545, 417 + menu->sizeHint().height());
+    setDesignedSize(QSize(545, 417 + menu->sizeHint().height()));
     Panel1->raise();
 }
 
@@ -422,8 +450,8 @@ void TFoptions1::Refresh1Click() {
 void TFoptions1::Entryfont1Click() {
     exitFirst();
     bool ok = false;
-    const QFont font =
-        QFontDialog::getFont(&ok, configFont(config), this, QStringLiteral("Entry font"));
+    const QFont font = QFontDialog::getFont(&ok, fontWithStyleName(configFont(config)), this,
+                                            QStringLiteral("Entry font"));
     if (!ok)
         return;
     const QColor color = QColorDialog::getColor(colorFromValue(config.fontColor), this,

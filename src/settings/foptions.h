@@ -19,6 +19,10 @@ class TFixedCheckBox;
 QFont configFont(const ConfigRecord& record);
 void storeConfigFont(ConfigRecord& record, const QFont& font, const QColor& color);
 
+// The font with the name of its own face ("Book", "Bold Italic"): the font
+// dialog picks its style by name, and without one it may show another face.
+QFont fontWithStyleName(QFont font);
+
 // 0x00BBGGRR colour values and Qt colours.
 QColor colorFromValue(std::int32_t value);
 std::int32_t valueFromColor(const QColor& color);

@@ -88,7 +88,7 @@ void TFcomplete1::buildLayout() {
     setTabOrder(ChargeDateBox, DatePicker1);
     setTabOrder(DatePicker1, OkButton);
     setTabOrder(OkButton, CancelButton);
-    setFixedSize(sizeHint().expandedTo(QSize(409, 158)));
+    setDesignedSize(sizeHint().expandedTo(QSize(409, 158)));
     Panel1->raise();
 }
 

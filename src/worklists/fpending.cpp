@@ -413,7 +413,7 @@ void TFpending1::openDocument1Click() {
     // No lock is held while the document is open.
     page.lookAtRow();
     try {
-        int newSize = 0;
+        std::int64_t newSize = 0;
         shellExecute(documentFile(page.data("DOC_DATA")), newSize, {}, false,
                      storedStamp(page.data("LAST_UPDATE_UTC")));
     } catch (...) {

@@ -199,7 +199,7 @@ void TFschedule1::buildLayout() {
     setTabOrder(selectAppointment, selectEntries);
     setTabOrder(selectEntries, FinishButton);
     setTabOrder(FinishButton, AbortButton);
-    setFixedSize(sizeHint().expandedTo(QSize(371, 304)));
+    setDesignedSize(sizeHint().expandedTo(QSize(371, 304)));
     Panel1->raise();
 }
 

@@ -543,7 +543,9 @@ TEST(FrameWindows, StatusPanelIsCentredWithItsMessage) {
     window.showStatus(53);
     EXPECT_TRUE(window.Panel1->isVisible());
     EXPECT_EQ(window.Panel1->text().toStdString(), loadStr(53));
-    EXPECT_EQ(window.Panel1->geometry(), QRect((800 - 273) / 2, (577 - (41 + 50)) / 2, 273, 41));
+    // Centred on the window, whose designed 800 x 577 may have shrunk to the screen.
+    EXPECT_EQ(window.Panel1->geometry(),
+              QRect((window.width() - 273) / 2, (window.height() - (41 + 50)) / 2, 273, 41));
     pumpPaintMessages();
     window.hideStatus();
     EXPECT_FALSE(window.Panel1->isVisible());

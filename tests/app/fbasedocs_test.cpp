@@ -376,11 +376,11 @@ TEST_F(DocumentsTest, ProgramsAndScriptsAreNeverStarted) {
     DialogAnswerer user({});
     for (const std::string& file : files)
         for (const bool edit : {false, true}) {
-            int size = -1;
+            std::int64_t size = -1;
             EXPECT_FALSE(window.shellExecute(file, size, "", edit, stampOf(file))) << file;
             EXPECT_EQ(size, -1);
         }
-    int size = -1;
+    std::int64_t size = -1;
     EXPECT_FALSE(window.shellExecute("", size, "", true, 0));
 
     std::this_thread::sleep_for(300ms);
@@ -395,7 +395,7 @@ TEST_F(DocumentsTest, APathWithParentPartsIsRefused) {
     const std::string path = folder + "/docs/../notes.txt";
     for (const bool edit : {false, true}) {
         DialogAnswerer user({QMessageBox::Ok});
-        int size = -1;
+        std::int64_t size = -1;
         EXPECT_THROW(window.shellExecute(path, size, "", edit, 0), AbortException);
         ASSERT_EQ(user.seen.size(), 1u);
         EXPECT_EQ(user.seen[0].text.rfind("Error opening " + path + "\n", 0), 0u);
@@ -431,7 +431,7 @@ TEST_F(DocumentsTest, NoWayOutOfTheDocumentsFolderIsOpened) {
         SCOPED_TRACE(path);
         for (const bool edit : {false, true}) {
             DialogAnswerer user({QMessageBox::Ok});
-            int size = -1;
+            std::int64_t size = -1;
             EXPECT_THROW(window.shellExecute(path, size, "DocPending", edit, 0), AbortException);
             ASSERT_EQ(user.seen.size(), 1u);
             EXPECT_EQ(user.seen[0].text.rfind("Error opening " + path + "\n", 0), 0u)
@@ -449,13 +449,46 @@ TEST_F(DocumentsTest, NoWayOutOfTheDocumentsFolderIsOpened) {
     fs::remove_all(outside);
 }
 
+TEST_F(DocumentsTest, AViewerOrFolderOpenerThatFailsIsReportedWith43AndThePath) {
+    // As xdg-open ends where the machine has no file manager.
+    StandinProgram standin({"text/plain", "inode/directory"}, 0);
+    std::ofstream(standin.script(), std::ios::trunc) << "#!/bin/sh\nexit 3\n";
+    const std::string notes = writeFile("notes.txt", "x");
+    for (const std::string& path : {folder, notes}) {
+        SCOPED_TRACE(path);
+        std::int64_t size = -1;
+        DialogAnswerer user({QMessageBox::Ok});
+        EXPECT_THROW(window.shellExecute(path, size, "", false, stampOf(path)), AbortException);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(user.seen[0].text.rfind(loadStr(43) + path, 0), 0u) << user.seen[0].text;
+    }
+}
+
+TEST_F(DocumentsTest, TheOfficeViewsInAProfileOfTheProgramsOwnWithMacrosPinnedAndNoRecovery) {
+    // The stand-in answers to the office's name.
+    StandinProgram standin({"text/plain"}, 0);
+    const std::string office = fs::path(standin.script()).parent_path() / "soffice";
+    fs::create_symlink(standin.script(), office);
+    std::ofstream(standin.desktopFile(), std::ios::trunc)
+        << "[Desktop Entry]\nType=Application\nName=Office\nExec=" << office << " %U\n";
+    const std::string notes = writeFile("notes.txt", "x");
+    std::int64_t size = -1;
+    EXPECT_FALSE(window.shellExecute(notes, size, "", false, stampOf(notes)));
+    ASSERT_TRUE(standin.waitForCalls(1));
+    const std::string call = standin.calls().front();
+    for (const char* argument : {"-env:UserInstallation=file://", "/view0 ", "--view ",
+                                 "--norestore ", "-env:CONFIGURATION_LAYERS="})
+        EXPECT_NE(call.find(argument), std::string::npos) << argument << " in " << call;
+}
+
 TEST_F(DocumentsTest, ViewingKeepsTheFilesPermissions) {
     StandinProgram standin({"text/plain", "inode/directory"}, 0);
     const std::string writable = writeFile("notes.txt", "x");
     const std::string readOnly = writeFile("fixed.txt", "x");
     ::chmod(writable.c_str(), 0644);
     ::chmod(readOnly.c_str(), 0444);
-    int size = -1;
+    std::int64_t size = -1;
 
     EXPECT_FALSE(window.shellExecute(writable, size, "", false, stampOf(writable)));
     EXPECT_FALSE(window.shellExecute(readOnly, size, "", false, stampOf(readOnly)));
@@ -487,7 +520,7 @@ TEST_F(DocumentsTest, EditingWaitsWithTheWindowPaintedButClosedToInput) {
     QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
     bool timerRan = false;
     QTimer::singleShot(50, [&] { timerRan = true; });
-    int size = -1;
+    std::int64_t size = -1;
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(window.shellExecute(file, size, "DocPending", true, stampOf(file)));
@@ -509,7 +542,7 @@ TEST_F(DocumentsTest, EditingWithoutAChangeAnswersFalse) {
     standin.changeFiles(false);
     const std::string file = writeFile("notes.txt", "some notes");
     const FileInfo before = findFile(file);
-    int size = -1;
+    std::int64_t size = -1;
 
     EXPECT_FALSE(window.shellExecute(file, size, "", true, stampOf(file)));
 
@@ -524,7 +557,7 @@ TEST_F(DocumentsTest, EditingAFileNoProgramOpensSaysSo) {
     ScopedEnv configDirs("XDG_CONFIG_DIRS", folder + "/none");
     const std::string file = writeFile("scan.png", "x");
     DialogAnswerer user({QMessageBox::Ok});
-    int size = -1;
+    std::int64_t size = -1;
 
     EXPECT_THROW(window.shellExecute(file, size, "", true, stampOf(file)), AbortException);
 

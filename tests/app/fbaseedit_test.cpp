@@ -6,6 +6,7 @@
 
 #include "app/configfile.h"
 #include "app/fbase.h"
+#include "platform/docfiles.h"
 #include "platform/office/officeprofile.h"
 #include "platform/shell.h"
 #include "support/dialoganswerer.h"
@@ -18,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -77,8 +79,8 @@ protected:
         window.show();
     }
 
-    bool edit(int& size) { return edit(file, size); }
-    bool edit(const std::string& path, int& size) {
+    bool edit(std::int64_t& size) { return edit(file, size); }
+    bool edit(const std::string& path, std::int64_t& size) {
         const TDateTime stamp = fileTimeToDateTime(findFile(path).lastWrite);
         return window.shellExecute(path, size, "DocPending", true, stamp);
     }
@@ -93,7 +95,7 @@ protected:
 
 TEST_F(OfficeEditTest, TheProgramWaitsForTheOfficeWindowAndSeesNoChange) {
     const std::string before = readFile(file);
-    int size = -1;
+    std::int64_t size = -1;
     bool changed = true;
     const auto start = std::chrono::steady_clock::now();
     {
@@ -117,7 +119,7 @@ TEST_F(OfficeEditTest, TheProgramWaitsForTheOfficeWindowAndSeesNoChange) {
 }
 
 TEST_F(OfficeEditTest, AFileSavedWhileTheWindowIsOpenIsReportedWithItsSize) {
-    int size = -1;
+    std::int64_t size = -1;
     bool changed = false;
     {
         OfficeUser user(file, EditEnvironment::profiles(),
@@ -133,7 +135,7 @@ TEST_F(OfficeEditTest, AFileSavedWhileTheWindowIsOpenIsReportedWithItsSize) {
 TEST_F(OfficeEditTest, WhatTheStartMacroWroteIsInTheFileTheUserSaves) {
     if (!OfficeUsers::keysToolAvailable())
         GTEST_SKIP() << "xdotool is not installed: no keys to play into the office window";
-    int size = -1;
+    std::int64_t size = -1;
     bool changed = false;
     bool saved = false;
     {
@@ -150,6 +152,14 @@ TEST_F(OfficeEditTest, WhatTheStartMacroWroteIsInTheFileTheUserSaves) {
     const std::string lock = folder.path().toStdString() + "/.~lock.letter.odt#";
     EXPECT_FALSE(fs::exists(lock)) << readFile(lock);
     EXPECT_TRUE(editingOffices().empty());
+}
+
+// Whether the file is there within the limit.
+bool fileAppears(const std::string& path, std::chrono::seconds limit = 90s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    return fs::exists(path);
 }
 
 // The office's settings file of a profile with the macro security lowered
@@ -176,7 +186,7 @@ TEST_F(OfficeEditTest, TheDocumentsOwnMacroNeverRunsEvenWithTheSecurityLowered) 
     const std::string marker = folder.path().toStdString() + "/marker";
     const std::string own = folder.path().toStdString() + "/own.odt";
     ASSERT_TRUE(TestDocuments::writeDocumentWithOpenMacro(own, marker, {"[[DocPending]]"}));
-    int size = -1;
+    std::int64_t size = -1;
     {
         // A first editing session prepares the profile; its user then lowers
         // the macro security.
@@ -209,14 +219,103 @@ TEST_F(OfficeEditTest, TheDocumentsOwnMacroNeverRunsEvenWithTheSecurityLowered) 
     office.setChildProcessModifier([] { ::setsid(); });
     office.start();
     ASSERT_TRUE(office.waitForStarted());
-    const auto deadline = std::chrono::steady_clock::now() + 90s;
-    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(fs::exists(marker)) << "the control office did not run the document's macro";
+    EXPECT_TRUE(fileAppears(marker)) << "the control office did not run the document's macro";
     for (const auto& entry : fs::directory_iterator("/proc"))
         for (const std::string& argument : OfficeUsers::commandLine(entry.path()))
             if (argument == "-env:UserInstallation=" + fileUrl(control))
                 ::kill(std::stoi(entry.path().filename().string()), SIGKILL);
+    office.waitForFinished();
+}
+
+// The processes of offices started with a profile whose URL begins with profile.
+std::vector<pid_t> officesOf(const std::string& profile) {
+    std::vector<pid_t> pids;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        for (const std::string& argument : OfficeUsers::commandLine(entry.path()))
+            if (argument.rfind("-env:UserInstallation=" + profile, 0) == 0)
+                pids.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return pids;
+}
+
+void endOffices(const std::string& profile) {
+    for (pid_t pid : officesOf(profile))
+        ::kill(pid, SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (!officesOf(profile).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+}
+
+// Whether a window whose title names file shows within the limit.
+bool windowShows(const std::string& file, std::chrono::seconds limit = 90s) {
+    const QString title =
+        QRegularExpression::escape(QString::fromStdString(fs::path(file).filename().string()));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!OfficeUsers::keysTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--name"), title})
+                 .isEmpty())
+            return true;
+        std::this_thread::sleep_for(200ms);
+    }
+    return false;
+}
+
+// Whether an office of profile shows a window within the limit.
+bool officeWindowShows(const std::string& profile, std::chrono::seconds limit = 90s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (pid_t pid : officesOf(profile))
+            if (!OfficeUsers::keysTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--pid"), QString::number(pid)})
+                     .isEmpty())
+                return true;
+        std::this_thread::sleep_for(200ms);
+    }
+    return false;
+}
+
+TEST_F(OfficeEditTest, TheViewerRunsNoDocumentMacroInItsProfileEvenWithTheSecurityLowered) {
+    if (!OfficeUsers::keysToolAvailable())
+        GTEST_SKIP() << "xdotool is not installed";
+    const std::string viewProfiles = fileUrl(EditEnvironment::profiles()) + "/view";
+    const std::string marker = folder.path().toStdString() + "/marker";
+    const std::string own = folder.path().toStdString() + "/own.odt";
+    ASSERT_TRUE(TestDocuments::writeDocumentWithOpenMacro(own, marker, {"text"}));
+    std::int64_t size = -1;
+    // A first view prepares the profile; its user then lowers the macro
+    // security as far as it goes.
+    EXPECT_FALSE(
+        window.shellExecute(file, size, "", false, fileTimeToDateTime(findFile(file).lastWrite)));
+    EXPECT_TRUE(windowShows(file));
+    EXPECT_FALSE(officesOf(viewProfiles).empty()) << "the viewer runs in the program's profile";
+    endOffices(viewProfiles);
+    lowerMacroSecurity(EditEnvironment::profiles() + "/view0");
+
+    EXPECT_FALSE(
+        window.shellExecute(own, size, "", false, fileTimeToDateTime(findFile(own).lastWrite)));
+    // The document's window, or the office's notice that its macros stay off.
+    EXPECT_TRUE(officeWindowShows(viewProfiles)) << "the viewer showed nothing";
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(fs::exists(marker)) << "the document's own macro ran in the viewer";
+    endOffices(viewProfiles);
+
+    // The control: a viewer with a profile of its own, lowered the same way
+    // and without the program's settings, runs the same macro.
+    const std::string control = folder.path().toStdString() + "/control";
+    lowerMacroSecurity(control);
+    QProcess office;
+    office.setProgram(QString::fromStdString(WordProcessor::program()));
+    office.setArguments({QString::fromStdString("-env:UserInstallation=" + fileUrl(control)),
+                         "--view", "--norestore", QString::fromStdString(own)});
+    office.setChildProcessModifier([] { ::setsid(); });
+    office.start();
+    ASSERT_TRUE(office.waitForStarted());
+    EXPECT_TRUE(fileAppears(marker)) << "the control viewer did not run the document's macro";
+    endOffices(fileUrl(control));
     office.waitForFinished();
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -104,9 +105,19 @@ TEST_F(InstallTest, EveryFileGoesToItsPlace) {
         "/usr/share/applications/" + appId + ".desktop",
         "/usr/share/icons/hicolor/scalable/apps/" + appId + ".svg",
         "/usr/share/metainfo/" + appId + ".metainfo.xml",
+        "/usr/share/velkora/screenshots/planner.png",
+        "/usr/share/velkora/screenshots/archive.png",
     };
     for (const std::string& place : places)
         EXPECT_TRUE(fs::is_regular_file(installed(place))) << place;
+    // The icon in the sizes a desktop asks for, beside the scalable one.
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        const fs::path icon =
+            installed("/usr/share/icons/hicolor/" + folder + "/apps/" + appId + ".png");
+        const QImage image(QString::fromStdString(icon.string()));
+        EXPECT_EQ(image.size(), QSize(size, size)) << icon;
+    }
     EXPECT_EQ(fs::file_size(installed("/usr/share/velkora/velkora.cfg")), ConfigLayout::size);
     EXPECT_NE(fs::status(installed("/usr/bin/velkora")).permissions() & fs::perms::others_exec,
               fs::perms::none);
@@ -115,6 +126,30 @@ TEST_F(InstallTest, EveryFileGoesToItsPlace) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(installed("/usr/bin")))
         ++programs;
     EXPECT_EQ(programs, 1);
+}
+
+// What a software centre shows: the licence, the web site, the developer and
+// screenshots, the same files the package ships.
+TEST_F(InstallTest, TheMetadataNamesLicenceWebSiteDeveloperAndShippedScreenshots) {
+    const std::string metadata =
+        fileBytes(installed("/usr/share/metainfo/" + appId + ".metainfo.xml"));
+    EXPECT_NE(metadata.find("<project_license>" VELKORA_LICENSE "</project_license>"),
+              std::string::npos);
+    EXPECT_NE(metadata.find("<url type=\"homepage\">" VELKORA_HOMEPAGE "</url>"),
+              std::string::npos);
+    EXPECT_NE(metadata.find("<developer_name>Velkora</developer_name>"), std::string::npos);
+    for (const char* name : {"planner.png", "archive.png"}) {
+        EXPECT_NE(metadata.find(std::string(VELKORA_HOMEPAGE "screenshots/") + name),
+                  std::string::npos)
+            << name;
+        const QImage shipped(QString::fromStdString(
+            installed(std::string("/usr/share/velkora/screenshots/") + name).string()));
+        EXPECT_FALSE(shipped.isNull()) << name;
+        const std::string size = "width=\"" + std::to_string(shipped.width()) + "\" height=\"" +
+                                 std::to_string(shipped.height()) + "\">" VELKORA_HOMEPAGE +
+                                 "screenshots/" + name;
+        EXPECT_NE(metadata.find(size), std::string::npos) << size;
+    }
 }
 
 TEST_F(InstallTest, TheDesktopToolsAcceptTheEntryAndTheMetadata) {

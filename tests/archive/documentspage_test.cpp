@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -372,10 +373,10 @@ TEST_P(DocumentsPageTest, DuplicateCopiesTheFileUnderTheNextNameAndEditsTheComme
 }
 
 TEST_P(DocumentsPageTest, AFailedCopyLeavesNoRowAndNoFileAndAbortsTheArchive) {
-    // Something that is no file stands where the copy would go.
-    const std::string target =
-        config.documentsPath + "/" + thisMonth() + "/" + anna + "/letter0.odt";
-    fs::create_directories(target);
+    // A plain file stands where the copy's folder would be.
+    const std::string blocked = config.documentsPath + "/" + thisMonth() + "/" + anna;
+    fs::create_directories(fs::path(blocked).parent_path());
+    std::ofstream(blocked) << "no folder";
     {
         DialogAnswerer answers({QMessageBox::Ok});
         const int result = openDocs([&] {
@@ -383,10 +384,14 @@ TEST_P(DocumentsPageTest, AFailedCopyLeavesNoRowAndNoFileAndAbortsTheArchive) {
         });
         EXPECT_EQ(result, mrAbort);
         ASSERT_EQ(answers.seen.size(), 1u);
-        EXPECT_THAT(answers.seen[0].text, HasSubstr(loadStr(46)));
+        EXPECT_THAT(answers.seen[0].text, HasSubstr("letter0.odt"));
+        EXPECT_THAT(answers.seen[0].text, HasSubstr(anna + " is not a folder"));
         EXPECT_EQ(count("docs"), 0);
-        EXPECT_TRUE(fs::is_directory(target)) << "what stood there stays as it was";
-        EXPECT_TRUE(fs::is_empty(target));
+        EXPECT_EQ(fileText(blocked), "no folder") << "what stood there stays as it was";
+        EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(blocked).parent_path()),
+                                fs::directory_iterator()),
+                  1)
+            << "no partial copy is left";
     }
     // A template that is gone: message 42 and no row.
     DialogAnswerer missing({QMessageBox::Ok});
@@ -453,6 +458,130 @@ TEST_P(DocumentsPageTest, DetailsRouteTheDocumentAndMoveItsFileBelowSchedule) {
     EXPECT_EQ(docColumn("a.odt", "PENDING_SCHEDULE"), "0");
     EXPECT_EQ(fileText(docPath("a.odt")), "a");
     EXPECT_FALSE(fs::exists(config.documentsPath + "/2024-05/" + anna));
+}
+
+TEST_P(DocumentsPageTest,
+       DetailsNeverDeleteTheOnlyCopyWhenTheMoveHappenedOrThePathIsSpeltOtherwise) {
+    // The file already where the row is about to say (a move whose commit
+    // never came), and the file named with slashes or a doubled backslash.
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string file;
+    };
+    const std::string here = thisMonth() + "/" + anna + "/";
+    const std::vector<Case> cases = {
+        {"moved already", "2024-05\\" + anna + "\\a.odt", here + "a.odt"},
+        {"slashes", thisMonth() + "/" + anna + "/b.odt", here + "b.odt"},
+        {"doubled backslash", thisMonth() + "\\\\" + anna + "\\c.odt", here + "c.odt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = fs::path(c.file).filename().string();
+        addDoc(name, c.stored, "");
+        const fs::path file = fs::path(config.documentsPath) / c.file;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "only copy";
+        DialogAnswerer none({});
+        openDocs([&] {
+            selectDoc(name);
+            answerDetails(true, false); // signed ticked, the folder stays
+            page().docsDetails1->trigger();
+        });
+        EXPECT_TRUE(none.seen.empty()) << none.seen.front().text;
+        EXPECT_EQ(docColumn(name, "SIGNED"), "1");
+        EXPECT_EQ(docColumn(name, "DOC_DATA"), thisMonth() + "\\" + anna + "\\" + name);
+        EXPECT_EQ(fileText(file.string()), "only copy");
+    }
+}
+
+TEST_P(DocumentsPageTest, ALeftoverFileTakesNoNameForEver) {
+    // A file whose row is gone: the next add goes to the next number and
+    // leaves the file as it is.
+    const fs::path folderPath = fs::path(config.documentsPath) / thisMonth() / anna;
+    fs::create_directories(folderPath);
+    std::ofstream(folderPath / "letter0.odt") << "left over";
+    const int result = openDocs([&] { page().docsInsert(templateFile, anna, "letter.odt"); });
+    EXPECT_NE(result, mrAbort);
+    EXPECT_EQ(count("docs"), 1);
+    EXPECT_EQ(docColumn("letter1.odt", "DOC_NAME"), "letter1.odt");
+    EXPECT_EQ(fileText((folderPath / "letter0.odt").string()), "left over");
+    EXPECT_TRUE(fs::exists(folderPath / "letter1.odt"));
+}
+
+TEST_P(DocumentsPageTest, ASizeTheColumnCannotHoldIsRefusedBeforeAnythingIsCopied) {
+    // A sparse template of 3 GiB.
+    const std::string big = config.templatesPath + "/big.odt";
+    std::ofstream(big).close();
+    const std::int64_t size = std::int64_t{3} << 30;
+    fs::resize_file(big, static_cast<std::uintmax_t>(size));
+    if (db().dialect().integerMaximum() >= size) {
+        // SQLite's column holds it: stored as it is (without copying 3 GiB here).
+        insertDoc(q, makeDocId(anna, "big0.odt"), size, anna + "\\big0.odt", user(), "big");
+        db().commit();
+        EXPECT_EQ(docColumn("big0.odt", "DOC_SIZE"), "3221225472");
+        return;
+    }
+    DialogAnswerer refused({QMessageBox::Ok});
+    openDocs([&] { archive->guarded([&] { page().docsInsert(big, anna, "big.odt"); }); });
+    ASSERT_EQ(refused.seen.size(), 1u);
+    EXPECT_THAT(refused.seen[0].text, HasSubstr("too large for the database"));
+    EXPECT_THAT(refused.seen[0].text, HasSubstr("big0.odt"));
+    EXPECT_EQ(count("docs"), 0);
+    EXPECT_FALSE(fs::exists(config.documentsPath + "/" + thisMonth())) << "nothing was copied";
+}
+
+TEST_P(DocumentsPageTest, TheCopyShowsItsFileAndPercentAndCancelLeavesNoFileAndNoRow) {
+    const std::string big = config.templatesPath + "/big.odt";
+    std::ofstream(big).close();
+    fs::resize_file(big, 64u << 20);
+    QString shown;
+    bool cancelVisible = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (page().ProgressBar1->isVisible() && page().ProgressBar1->value() > 0 &&
+            shown.isEmpty()) {
+            shown = page().ProgressBar1->text();
+            cancelVisible = page().CopyCancel->isVisible();
+            // Another window's button takes no click meanwhile.
+            QTest::mouseClick(archive->OkButton, Qt::LeftButton);
+            QTest::mouseClick(page().CopyCancel, Qt::LeftButton);
+        }
+    });
+    DialogAnswerer none({});
+    const int result = openDocs([&] {
+        watch.start(1);
+        archive->guarded([&] { page().docsInsert(big, anna, "big.odt"); });
+        watch.stop();
+        EXPECT_TRUE(archive->isVisible()) << "the archive stays open";
+        EXPECT_TRUE(page().ProgressBar1->isHidden());
+        EXPECT_TRUE(page().CopyCancel->isHidden());
+    });
+    EXPECT_NE(result, mrAbort);
+    EXPECT_TRUE(none.seen.empty());
+    EXPECT_THAT(shown.toStdString(), testing::MatchesRegex("big0\\.odt: [0-9]+%"));
+    EXPECT_TRUE(cancelVisible);
+    EXPECT_EQ(count("docs"), 0);
+    const fs::path month = fs::path(config.documentsPath) / thisMonth();
+    for (const auto& item : fs::recursive_directory_iterator(month))
+        EXPECT_FALSE(item.is_regular_file()) << item.path() << " is left";
+}
+
+TEST_P(DocumentsPageTest, ADuplicateRefusedFor42HoldsNoLockOnTheRow) {
+    addDoc("a.odt", "2024-05\\" + anna + "\\a.odt", "");
+    DialogAnswerer missing({QMessageBox::Ok});
+    openDocs([&] {
+        selectDoc("a.odt");
+        archive->guarded([&] { page().docsDuplicate1Click(); });
+        // The other workstation writes the row (and, on SQLite, the
+        // database) while the archive stays open.
+        EXPECT_NO_THROW(onSecond("update docs set COMMENT='elsewhere' where DOC_NAME='a.odt'"));
+        EXPECT_TRUE(archive->isVisible());
+    });
+    ASSERT_EQ(missing.seen.size(), 1u);
+    EXPECT_THAT(missing.seen[0].text, HasSubstr(loadStr(42)));
+    EXPECT_EQ(docColumn("a.odt", "COMMENT"), "elsewhere");
+    EXPECT_EQ(count("docs"), 1);
 }
 
 namespace {

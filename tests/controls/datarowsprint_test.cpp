@@ -14,13 +14,17 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using testing::HasSubstr;
 using testing::Not;
@@ -72,7 +76,101 @@ protected:
     TDataRows grid;
 };
 
+// One word of a PDF page as pdftotext -bbox places it, in points.
+struct WordBox {
+    int page;
+    double pageWidth, pageHeight, left, top, right, bottom;
+};
+
+std::vector<WordBox> pdfWordBoxes(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression pageTag(
+        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
+    static const QRegularExpression wordTag(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re"));
+    std::vector<WordBox> boxes;
+    int page = 0;
+    double width = 0, height = 0;
+    for (const QString& line : html.split(QLatin1Char('\n'))) {
+        if (const auto m = pageTag.match(line); m.hasMatch()) {
+            ++page;
+            width = m.captured(1).toDouble();
+            height = m.captured(2).toDouble();
+        } else if (const auto w = wordTag.match(line); w.hasMatch()) {
+            boxes.push_back({page, width, height, w.captured(1).toDouble(),
+                             w.captured(2).toDouble(), w.captured(3).toDouble(),
+                             w.captured(4).toDouble()});
+        }
+    }
+    return boxes;
+}
+
+// The first page rendered at 72 dots per inch (a dot is a point).
+QImage pdfFirstPage(const QString& path, const QString& folder) {
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                   QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                   QStringLiteral("-png"), QStringLiteral("-singlefile"), path,
+                   folder + QStringLiteral("/page")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QImage(folder + QStringLiteral("/page.png"));
+}
+
 } // namespace
+
+// Every printer leaves an edge it cannot print on: a list keeps at least 10 mm
+// (28.35 points) from each edge of the paper, its texts and its rules alike.
+TEST_F(DataRowsPrintTest, AListKeepsTenMillimetresFromEveryEdge) {
+    const double margin = 10 / 25.4 * 72;
+    grid.SetColWidths(0, 260);
+    grid.SetColWidths(1, 239); // the columns fill the grid's whole width
+    fill(120);
+    for (int r = 1; r <= 120; ++r)
+        grid.SetCells(1, r, "a city with a long name that wraps in its cell " + std::to_string(r));
+    grid.selectAll();
+    auto p = printer("margins.pdf");
+    {
+        PrintJob job(*p, printFont());
+        grid.printSelection(job, 1);
+    }
+    const std::vector<WordBox> boxes = pdfWordBoxes(folder.filePath("margins.pdf"));
+    ASSERT_GT(boxes.size(), 200u);
+    EXPECT_GT(boxes.back().page, 1);
+    double leftmost = 1e9, topmost = 1e9, rightmost = -1e9, lowest = -1e9;
+    for (const WordBox& box : boxes) {
+        leftmost = std::min(leftmost, box.left);
+        topmost = std::min(topmost, box.top);
+        rightmost = std::max(rightmost, box.right - box.pageWidth);
+        lowest = std::max(lowest, box.bottom - box.pageHeight);
+    }
+    EXPECT_GE(leftmost, margin);
+    EXPECT_GE(topmost, margin);
+    EXPECT_LE(rightmost, -margin);
+    EXPECT_LE(lowest, -margin);
+
+    // Nothing at all is drawn in the edge: the rules stay inside too.
+    const QImage page = pdfFirstPage(folder.filePath("margins.pdf"), folder.path());
+    ASSERT_FALSE(page.isNull());
+    const int edge = static_cast<int>(margin) - 1;
+    int inked = 0, inkedInside = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) > 200)
+                continue;
+            const bool inEdge =
+                x < edge || y < edge || x >= page.width() - edge || y >= page.height() - edge;
+            (inEdge ? inked : inkedInside) += 1;
+        }
+    EXPECT_EQ(inked, 0);
+    EXPECT_GT(inkedInside, 1000);
+}
 
 TEST_F(DataRowsPrintTest, ALongListRepeatsTheHeaderRowOnEveryPage) {
     fill(200);
@@ -86,8 +184,9 @@ TEST_F(DataRowsPrintTest, ALongListRepeatsTheHeaderRowOnEveryPage) {
     TRect end;
     grid.OnEndDoc = [&](TDataRows&, TRect& rect) { end = rect; };
     const auto pages = print("list.pdf");
-    ASSERT_EQ(pages.size(), 3u);
-    EXPECT_EQ(newPages, 3);
+    // Four pages inside the 10 mm margins.
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(newPages, 4);
     int printed = 0;
     for (const std::string& page : pages) {
         EXPECT_EQ(occurrences(page, "ITEM"), 1);
@@ -98,7 +197,7 @@ TEST_F(DataRowsPrintTest, ALongListRepeatsTheHeaderRowOnEveryPage) {
     EXPECT_EQ(printed, 200);
     // Rows keep their order across the pages.
     EXPECT_THAT(pages[0], HasSubstr("item1 "));
-    EXPECT_THAT(pages[2], HasSubstr("item200"));
+    EXPECT_THAT(pages.back(), HasSubstr("item200"));
     EXPECT_GT(end.Top, 0);
 }
 

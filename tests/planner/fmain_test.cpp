@@ -4,6 +4,7 @@
 
 #include "app/configfile.h"
 #include "controls/fixedcheckbox.h"
+#include "planner/aboutbox.h"
 #include "planner/cells.h"
 #include "planner/employeeorder.h"
 #include "planner/ffind.h"
@@ -11,6 +12,9 @@
 #include "planner/fmain.h"
 #include "planner/frange.h"
 #include "planner/stripgrid.h"
+#include "platform/programfiles.h"
+
+#include "support/scopedenv.h"
 
 #include "plannertest.h"
 
@@ -32,6 +36,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -100,6 +105,15 @@ private:
 
     QTimer timer;
 };
+
+// Runs the event loop until done() holds, for two seconds at most.
+bool waitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
 
 // The middle of a unit on a row of the window's grid, in grid coordinates.
 QPoint unitPoint(const TFmain1& w, int row, int unit) {
@@ -208,15 +222,43 @@ protected:
     std::string smith, jones;
 };
 
+// Help > About names the SQLite file only: nothing else of the connection
+// string, which may carry a password.
+TEST(AboutBox, NamesTheSqliteFileAndNothingElseOfTheConnection) {
+    struct Case {
+        const char* connection;
+        std::string file;
+    };
+    const std::string here = QDir::currentPath().toStdString();
+    const Case cases[] = {
+        {"Driver=SQLite3;Database=/data/Velkora.db;Timeout=1500", "/data/Velkora.db"},
+        {"driver={SQLite3};database=Velkora.db", here + "/Velkora.db"},
+        {"Driver={PostgreSQL Unicode};Servername=db;Database=velkora;Password=secret", ""},
+        {"Database=/data/Velkora.db", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sqliteDatabaseFile(c.connection), c.file) << c.connection;
+    EXPECT_THAT(aboutText("/data/Velkora.db"),
+                testing::HasSubstr("\nDatabase: /data/Velkora.db\n"));
+}
+
 TEST(PlannerVersion, ComesFromTheProjectVersion) {
     EXPECT_EQ(versionText(), "Velkora v4.05");
 }
 
 TEST_P(PlannerWindowTest, FirstRunSeedsAnEmptyDatabase) {
     DialogAnswerer dialogs;
+    // The question comes over the planner, which shows the seeded plan.
+    bool planShown = false;
+    dialogs.onBox = [&](QMessageBox*) {
+        planShown = window && window->isVisible() && window->RowGrid->GetRowCount() == 10;
+    };
     TFmain1& w = start();
     ASSERT_TRUE(w.connected());
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.texts.empty(); }));
     EXPECT_TRUE(dialogs.saw("This is the first time you run this program"));
+    EXPECT_TRUE(planShown);
     EXPECT_EQ(dialogs.texts.size(), 1u) << dialogs.texts.front();
 
     EXPECT_EQ(otherCount("schedules"), 1);
@@ -248,12 +290,13 @@ TEST_P(PlannerWindowTest, FirstRunSeedsAnEmptyDatabase) {
 }
 
 TEST_P(PlannerWindowTest, YesAfterTheFirstRunOpensTheHelpPage) {
+    const ScopedEnv browserSet("BROWSER", "a-browser");
     UrlCatcher browser;
     QDesktopServices::setUrlHandler("file", &browser, "open");
     DialogAnswerer dialogs;
     dialogs.yes = true;
     start();
-    QApplication::processEvents();
+    EXPECT_TRUE(waitUntil([&] { return !browser.opened.empty(); }));
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(dialogs.saw("Do you wish to open a help page"));
     ASSERT_EQ(browser.opened.size(), 1u);
@@ -345,7 +388,14 @@ TEST_P(PlannerWindowTest, NavigatesByKeyboardWithinTheShownWeekdays) {
     w.activateWindow();
     QApplication::setActiveWindow(&w);
     w.DatePicker1->setFocus();
+    // A typed day counts when the typing ends, not at its first digit "1".
+    w.setCurrentDate(monday);
+    w.DatePicker1->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(w.DatePicker1, Qt::Key_Tab); // from the weekday's name to the day
+    QTest::keyClicks(w.DatePicker1, "10");
+    EXPECT_DOUBLE_EQ(w.currentDate(), monday);
     QTest::keyClick(w.DatePicker1, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(w.currentDate(), planDay(10));
     QCalendarWidget* calendar = w.DatePicker1->calendarWidget();
     EXPECT_TRUE(calendar->isVisible());
     EXPECT_EQ(calendar->verticalHeaderFormat(), QCalendarWidget::ISOWeekNumbers);
@@ -545,9 +595,13 @@ TEST_P(PlannerWindowTest, TheHelpPageIsShippedWithTheProgram) {
     EXPECT_TRUE(html.contains("<title>Velkora help</title>"));
     EXPECT_TRUE(html.contains("first start"));
     // The windows the menus open are described too.
-    for (const char* section : {"<h2>The archive</h2>", "<h2>Work lists</h2>",
-                                "<h2>Scheduling an appointment</h2>", "Select entries"})
+    for (const char* section :
+         {"<h2>The archive</h2>", "<h2>Work lists</h2>", "<h2>Scheduling an appointment</h2>",
+          "Select entries", "<h2>First steps</h2>", "<b>Mark free time</b>", "<b>Book it</b>",
+          "<b>Move an entry</b>", "<b>Find a client</b>",
+          "<kbd>Ctrl</kbd>+click entries to select them", "<code>out</code>"})
         EXPECT_TRUE(html.contains(section)) << section;
+    EXPECT_FALSE(html.contains("Click\nentries to select them")) << "selecting is a Ctrl+click";
 }
 
 TEST_P(PlannerWindowTest, MenusOfferEveryCommandAndDisableWindowsNotThereYet) {
@@ -713,6 +767,7 @@ TEST_P(PlannerWindowTest, RightClickOpensThePopupAtTheRelease) {
 
 TEST_P(PlannerWindowTest, HelpDebugAndAboutAnswerFromTheHelpMenu) {
     seedWeek();
+    const ScopedEnv browserSet("BROWSER", "a-browser");
     DialogAnswerer dialogs;
     TFmain1& w = start();
     UrlCatcher browser;
@@ -730,9 +785,24 @@ TEST_P(PlannerWindowTest, HelpDebugAndAboutAnswerFromTheHelpMenu) {
     }
     EXPECT_TRUE(QFile::exists(browser.opened[0].toLocalFile()));
 
+    // About: the version first, what the program is, its licence and its folders.
     w.about1->trigger();
     ASSERT_EQ(dialogs.texts.size(), 1u);
-    EXPECT_EQ(dialogs.texts[0], "Velkora v4.05");
+    EXPECT_THAT(dialogs.texts[0], testing::StartsWith("Velkora v4.05\n\nA planner for"));
+    EXPECT_THAT(dialogs.texts[0], testing::HasSubstr("\nLicence: "));
+    EXPECT_THAT(dialogs.texts[0],
+                testing::HasSubstr("\nData folder: " + ProgramFiles::dataFolder() + "\n"));
+    if (GetParam() == Engine::SQLite) {
+        EXPECT_THAT(dialogs.texts[0], testing::HasSubstr("\nDatabase: /"));
+    } else {
+        EXPECT_THAT(dialogs.texts[0],
+                    testing::HasSubstr("\nDatabase: on the server of the connection setting\n"));
+        EXPECT_THAT(dialogs.texts[0], testing::Not(testing::HasSubstr("assword")));
+    }
+    EXPECT_THAT(dialogs.texts[0], testing::EndsWith(": " + ProgramFiles::homeFolder()));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    for (int size : {16, 32, 48, 256})
+        EXPECT_EQ(QApplication::windowIcon().pixmap(size).width(), size) << size;
 
     w.debug1->trigger();
     EXPECT_TRUE(w.debug1->isChecked());
@@ -743,6 +813,46 @@ TEST_P(PlannerWindowTest, HelpDebugAndAboutAnswerFromTheHelpMenu) {
     ASSERT_EQ(dialogs.texts.size(), 3u);
     EXPECT_EQ(dialogs.texts[1], "Tracing to: " + Exceptions::logPath());
     EXPECT_EQ(dialogs.texts[2], "Debug mode disabled");
+}
+
+// Without a browser the desktop takes the page and shows nothing: the user is
+// told where the page is.
+TEST_P(PlannerWindowTest, WithoutABrowserTheHelpSaysWhereThePageIs) {
+    seedWeek();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    const QTemporaryDir emptyFolder;
+    const ScopedEnv noBrowser("BROWSER", std::nullopt);
+    const ScopedEnv noPrograms("PATH", emptyFolder.path().toStdString());
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler("file", &browser, "open");
+    w.index1->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(browser.opened.size(), 1u);
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_EQ(dialogs.texts[0],
+              "No web browser is set up to show the help page. Open this file in a browser:\n" +
+                  helpPagePath());
+}
+
+// File > Quit (Ctrl+Q) closes as the close box does: refused while a change is open.
+TEST_P(PlannerWindowTest, QuitClosesAsTheCloseBoxDoes) {
+    seedWeek();
+    DialogAnswerer dialogs;
+    TFmain1& w = start();
+    EXPECT_EQ(w.quit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(w.quit1->text(), "&Quit");
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.setChanged(true);
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(dialogs.saw("There are changes, save or cancel before closing."));
+    w.setChanged(false);
+    QApplication::setActiveWindow(&w); // again after the message box
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(dialogs.texts.size(), 1u);
 }
 
 TEST_P(PlannerWindowTest, TheWheelScrollsTheRowsOrMovesTheDate) {

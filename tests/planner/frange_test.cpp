@@ -199,6 +199,62 @@ TEST_F(RangeDialogTest, TheTimePickersStayInsideTheDailyWindow) {
         day(8, 8), day(13, 0));
 }
 
+// Typing a time replaces the selected section digit by digit: the first digit
+// of "12" alone lies before the day's window and must not be pushed back to
+// 8:00 while the user is still typing.
+TEST_F(RangeDialogTest, TimesAndDatesCanBeTyped) {
+    struct Case {
+        QTimeEdit* TFrange1::*picker;
+        QDateTimeEdit::Section section;
+        const char* typed;
+        QTime expected;
+    };
+    const std::vector<Case> cases{
+        {&TFrange1::TimePicker1, QDateTimeEdit::HourSection, "12", QTime(12, 0)},
+        {&TFrange1::TimePicker1, QDateTimeEdit::HourSection, "9", QTime(9, 0)},
+        {&TFrange1::TimePicker1, QDateTimeEdit::HourSection, "10", QTime(10, 0)},
+        {&TFrange1::TimePicker2, QDateTimeEdit::HourSection, "17", QTime(17, 0)},
+        {&TFrange1::TimePicker2, QDateTimeEdit::MinuteSection, "45", QTime(18, 0)},
+        {&TFrange1::TimePicker1, QDateTimeEdit::MinuteSection, "45", QTime(8, 45)},
+    };
+    TFrange1 dialog;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        run(dialog, [&] {
+            QTimeEdit* picker = dialog.*c.picker;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog)); // for the focus to leave
+            picker->setFocus();
+            picker->setSelectedSection(c.section);
+            QTest::keyClicks(picker, QString::fromLatin1(c.typed));
+            dialog.CountEdit->setFocus();
+            EXPECT_EQ(picker->time().toString("H:mm").toStdString(),
+                      c.expected.toString("H:mm").toStdString());
+        });
+    }
+    // A day typed into the begin date (Wednesday the 10th, from Monday the 8th):
+    // Tab goes from the weekday's name to the day's number.
+    run(dialog, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.DatePicker1->setFocus();
+        dialog.DatePicker1->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClick(dialog.DatePicker1, Qt::Key_Tab);
+        QTest::keyClicks(dialog.DatePicker1, "10");
+        dialog.CountEdit->setFocus();
+        EXPECT_EQ(dialog.DatePicker1->date().toString(Qt::ISODate).toStdString(), "2024-01-10");
+        EXPECT_DOUBLE_EQ(dialog.pickedFrom, day(10));
+    });
+    // Enter right after the digits closes with the typed time.
+    const int result = run(dialog, [&] {
+        checkAll(dialog);
+        dialog.TimePicker1->setFocus();
+        dialog.TimePicker1->setSelectedSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(dialog.TimePicker1, "12");
+        QTest::keyClick(dialog.TimePicker1, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_DOUBLE_EQ(rangeFrom, day(8, 12));
+}
+
 TEST_F(RangeDialogTest, NumberEditsBelowOneOrEmptyBecomeOne) {
     for (const auto& [typed, kept] : std::vector<std::pair<std::string, std::string>>{
              {"0", "1"}, {"", "1"}, {"99", "99"}, {"7", "7"}})

@@ -2,6 +2,7 @@
 
 #include "planner/planpaint.h"
 #include "platform/datetime.h"
+#include "platform/textcolour.h"
 
 #include "plannertest.h"
 
@@ -48,6 +49,74 @@ INSTANTIATE_TEST_SUITE_P(
                     BrushCase{"evenWeek", false, false, true, "7", 0, 2, true, 0xB0958F},
                     BrushCase{"oddWeek", false, false, true, "7", 0, 3, true, 0x60C060}),
     [](const testing::TestParamInfo<BrushCase>& info) { return std::string(info.param.name); });
+
+// An entry's text on its code's colour: the entry font's colour where it reads
+// (4.5:1 or better), else black or white, whichever contrasts more. The seeded
+// "charge 12.50" purple gave 3.4:1 with black text.
+TEST(EntryText, ReadsOnEveryCodeColour) {
+    struct Case {
+        const char* code;
+        int colour;   // 0x00BBGGRR
+        QColor font;  // the entry font's colour
+        QColor shown; // the colour the text gets
+    };
+    const Case cases[] = {
+        {"appointment", 0x80FF00, Qt::black, Qt::black},
+        {"charge 12.50", 0xFF0080, Qt::black, Qt::white},
+        {"not available", 0x80FFFF, Qt::black, Qt::black},
+        {"req attention", 0x0000FF, Qt::black, Qt::black},
+        {"navy", 0x800000, Qt::black, Qt::white},
+        {"black", 0x000000, Qt::black, Qt::white},
+        {"white", 0xFFFFFF, Qt::black, Qt::black},
+        {"mid grey", 0x777777, Qt::black, Qt::black},
+        {"dark green, white font", 0x004000, Qt::white, Qt::white},
+        {"light blue, blue font kept", 0xFFE0C0, QColor(0, 0, 160), QColor(0, 0, 160)},
+        {"yellow, white font", 0x00FFFF, Qt::white, Qt::black},
+        {"selected cyan", 0xFFFF00, Qt::black, Qt::black},
+        {"block blue", 0xA56E3A, Qt::black, Qt::white},
+    };
+    for (const Case& c : cases) {
+        const QColor cell = PlanPaint::color(c.colour);
+        const QColor text = PlanPaint::textColour(c.font, cell);
+        EXPECT_EQ(text, c.shown) << c.code;
+        EXPECT_GE(TextColour::contrast(text, cell), 4.5) << c.code;
+    }
+    EXPECT_LT(TextColour::contrast(Qt::black, PlanPaint::color(0xFF0080)), 3.5);
+    // No colour at all leaves black and white both below 4.5:1.
+    double worst = 21;
+    for (int v = 0; v < 256; v += 3)
+        for (const QColor& colour : {QColor(v, v, v), QColor(v, 0, 255 - v), QColor(255, v, 0)})
+            worst = std::min(worst, TextColour::contrast(TextColour::on(colour), colour));
+    EXPECT_GE(worst, 4.5);
+}
+
+// The painted cell of the purple code carries white text.
+TEST(EntryText, IsPaintedInTheReadableColour) {
+    Cell cell;
+    cell.Found = true;
+    cell.entry.APP_ID = "7";
+    cell.data.COLOR = 0xFF0080;
+    cell.data.LASTNAME = "Miller";
+    cell.data.INFOTEXT = "charge";
+    PlanPaint::CellView view;
+    view.clientLength = 200;
+    view.font = QFont(QStringLiteral("DejaVu Sans"), 10);
+    QImage image(202, 40, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    {
+        QPainter painter(&image);
+        PlanPaint::drawCell(painter, QRect(1, 1, 200, 38), cell, view);
+    }
+    int white = 0, black = 0;
+    for (int y = 3; y < 37; ++y)
+        for (int x = 3; x < 199; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            white += qGray(pixel) > 230 ? 1 : 0;
+            black += qGray(pixel) < 25 ? 1 : 0;
+        }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(black, 0);
+}
 
 TEST(CellFrame, IsRedForACancelledEntryUnlessTheCellIsRed) {
     Cell cell;

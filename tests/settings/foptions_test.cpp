@@ -310,6 +310,36 @@ TEST_F(OptionsWindowTest, EntryFontIsStoredAndRefreshesTheOtherWindowsAtOnce) {
     EXPECT_FALSE(config.fontName.empty());
 }
 
+// The dialog must start on the record's own style: a regular face once came up
+// as "Oblique", so OK without a change turned the plan italic.
+TEST_F(OptionsWindowTest, EntryFontDialogAcceptedUnchangedLeavesTheRecordAsItWas) {
+    struct Case {
+        const char* family;
+        int size;
+        std::uint8_t style;
+    };
+    for (const Case c : {Case{"DejaVu Sans", 8, 0}, Case{"DejaVu Sans", 10, 1},
+                         Case{"DejaVu Serif", 12, 2}, Case{"DejaVu Serif", 9, 1 | 2 | 4}}) {
+        SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.style));
+        config.fontName = c.family;
+        config.fontSize = c.size;
+        config.fontStyle = c.style;
+        config.fontColor = 0x123456;
+        const ConfigRecord before = config;
+        QString shownStyle;
+        DialogAnswerer answerer([&](QDialog* dialog) {
+            if (auto* fonts = qobject_cast<QFontDialog*>(dialog))
+                shownStyle = fonts->currentFont().styleName();
+        });
+        viewAnd([&] { window->Entryfont1->trigger(); });
+        EXPECT_EQ(config.fontName, before.fontName) << shownStyle.toStdString();
+        EXPECT_EQ(config.fontSize, before.fontSize);
+        EXPECT_EQ(config.fontStyle, before.fontStyle) << shownStyle.toStdString();
+        EXPECT_EQ(config.fontPitch, before.fontPitch);
+        EXPECT_EQ(config.fontColor, before.fontColor);
+    }
+}
+
 TEST_F(OptionsWindowTest, ChosenDocumentsFolderGoesIntoBothCopies) {
     const QString folder = home.path() + "/shared//documents/";
     QDir().mkpath(folder);

@@ -2,7 +2,10 @@ REM Velkora's document macros. The program calls them by name on an open
 REM document with up to 16 texts. Each one records its name, its texts and
 REM the date and time in the document: at its placeholder [[name]] when the
 REM document has one, else on a new last line, and in the document property
-REM named after it. It returns True when that is done and False when
+REM named after it. On a document opened read-only, which is never saved, it
+REM also stores a filled copy as PDF in the folder "out" beside the document,
+REM named after the document and the macro (out/letter-PendingReview.pdf), so
+REM that its effect shows. It returns True when that is done and False when
 REM anything failed; its errors never reach the user as Basic messages.
 Option Explicit
 
@@ -84,6 +87,7 @@ Private Function RecordCall(sName As String, args As Variant) As Boolean
     sStamp = Format(Now(), "yyyy-mm-dd hh:mm:ss")
     WriteLine(oDoc, "[[" & sName & "]]", sName & " " & sStamp & ": " & sArgs)
     WriteProperty(oDoc, sName, sStamp & ": " & sArgs)
+    If oDoc.isReadonly() Then WritePdfCopy(oDoc, sName)
     RecordCall = True
     Exit Function
 Failed:
@@ -117,4 +121,34 @@ Private Sub WriteProperty(oDoc As Object, sName As String, sValue As String)
     Else
         oProps.addProperty(sName, com.sun.star.beans.PropertyAttribute.REMOVABLE, sValue)
     End If
+End Sub
+
+REM Stores the document as it now reads as PDF: out/<document>-<macro>.pdf in
+REM the document's folder, the folder made when missing, an older copy replaced.
+Private Sub WritePdfCopy(oDoc As Object, sName As String)
+    Dim sUrl As String
+    Dim sFolder As String
+    Dim sFile As String
+    Dim iSlash As Integer
+    Dim iDot As Integer
+    Dim i As Integer
+    Dim oFiles As Object
+    Dim aArgs(1) As New com.sun.star.beans.PropertyValue
+    sUrl = oDoc.getURL()
+    For i = 1 To Len(sUrl)
+        If Mid(sUrl, i, 1) = "/" Then iSlash = i
+    Next i
+    sFolder = Left(sUrl, iSlash) & "out"
+    sFile = Mid(sUrl, iSlash + 1)
+    For i = 1 To Len(sFile)
+        If Mid(sFile, i, 1) = "." Then iDot = i
+    Next i
+    If iDot > 1 Then sFile = Left(sFile, iDot - 1)
+    oFiles = createUnoService("com.sun.star.ucb.SimpleFileAccess")
+    If Not oFiles.exists(sFolder) Then oFiles.createFolder(sFolder)
+    aArgs(0).Name = "FilterName"
+    aArgs(0).Value = "writer_pdf_Export"
+    aArgs(1).Name = "Overwrite"
+    aArgs(1).Value = True
+    oDoc.storeToURL(sFolder & "/" & sFile & "-" & sName & ".pdf", aArgs())
 End Sub

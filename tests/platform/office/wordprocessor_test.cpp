@@ -15,6 +15,7 @@
 #include "support/officekill.h"
 #include "support/officelimits.h"
 #include "support/officeprobe.h"
+#include "support/pdftext.h"
 #include "support/testdocuments.h"
 #include "support/widgetsenvironment.h"
 
@@ -196,6 +197,35 @@ TEST_F(WordProcessorTest, AMacroWithThreeTextsLeavesItsMarkAndAnswersTrue) {
     office.closeDocument();
 
     EXPECT_EQ(readFile(file), before) << "the document is opened read-only and never saved";
+}
+
+// A macro's effect shows: a filled copy of the document as PDF in the folder
+// "out" beside it, named after the document and the macro; the document
+// itself stays as it was.
+TEST_F(WordProcessorTest, AMacroLeavesAFilledPdfCopyInTheOutFolder) {
+    const std::string file = templateCopy("letter");
+    const std::string before = readFile(file);
+    WordProcessor& office = SharedOffice::get();
+    office.openDocument(file);
+    EXPECT_EQ(office.runMacro("PendingReview", {"Smith", "first"}), true);
+    // Again: the copy is replaced, not refused.
+    EXPECT_EQ(office.runMacro("PendingReview", {"Smith", "second"}), true);
+    EXPECT_EQ(office.runMacro("HandleInvoice", {"Jones"}), true);
+    office.closeDocument();
+
+    const fs::path review = folder / "out" / "letter-PendingReview.pdf";
+    const fs::path invoice = folder / "out" / "letter-HandleInvoice.pdf";
+    ASSERT_TRUE(fs::is_regular_file(review));
+    ASSERT_TRUE(fs::is_regular_file(invoice));
+    const auto pages = pdfPages(QString::fromStdString(review.string()), false);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(pages[0].find(": Smith, second"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[0].find("[[PendingReview]]"), std::string::npos) << pages[0];
+    const auto invoicePages = pdfPages(QString::fromStdString(invoice.string()), false);
+    ASSERT_FALSE(invoicePages.empty());
+    EXPECT_NE(invoicePages[0].find(": Jones"), std::string::npos) << invoicePages[0];
+    EXPECT_EQ(readFile(file), before) << "the document is opened read-only and never saved";
+    keepPrintout(QString::fromStdString(review.string()), "macro-letter-PendingReview.pdf");
 }
 
 TEST_F(WordProcessorTest, EveryMacroOfTheLibraryWritesAtItsPlaceholder) {
