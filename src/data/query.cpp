@@ -282,34 +282,31 @@ char* putDigits(char* out, int value, int width) {
     return out + width;
 }
 
-std::string datePartText(int year, int month, int day) {
-    if (year < 0 || year > 9999 || month < 0 || month > 99 || day < 0 || day > 99) {
+// "first<separator>second<separator>third" with first firstWidth digits wide
+// and the others two; values out of those widths go through the format.
+std::string threeParts(int first, int firstWidth, char separator, int second, int third) {
+    const int firstLimit = firstWidth == 4 ? 9999 : 99;
+    if (first < 0 || first > firstLimit || second < 0 || second > 99 || third < 0 || third > 99) {
         char buf[48];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
+        std::snprintf(buf, sizeof buf, "%0*d%c%02d%c%02d", firstWidth, first, separator, second,
+                      separator, third);
         return buf;
     }
     char buf[10];
-    char* p = putDigits(buf, year, 4);
-    *p++ = '-';
-    p = putDigits(p, month, 2);
-    *p++ = '-';
-    putDigits(p, day, 2);
-    return std::string(buf, sizeof buf);
+    char* p = putDigits(buf, first, firstWidth);
+    *p++ = separator;
+    p = putDigits(p, second, 2);
+    *p++ = separator;
+    p = putDigits(p, third, 2);
+    return std::string(buf, p);
+}
+
+std::string datePartText(int year, int month, int day) {
+    return threeParts(year, 4, '-', month, day);
 }
 
 std::string timePartText(int hour, int minute, int second) {
-    if (hour < 0 || hour > 99 || minute < 0 || minute > 99 || second < 0 || second > 99) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hour, minute, second);
-        return buf;
-    }
-    char buf[8];
-    char* p = putDigits(buf, hour, 2);
-    *p++ = ':';
-    p = putDigits(p, minute, 2);
-    *p++ = ':';
-    putDigits(p, second, 2);
-    return std::string(buf, sizeof buf);
+    return threeParts(hour, 2, ':', minute, second);
 }
 
 template <typename T> std::string integerText(T v) {
