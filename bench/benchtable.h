@@ -3,6 +3,7 @@
 // stores (texts, integers, a charge, a date-time, a flag, a memo), written
 // straight through the SQLite C API into a new database file.
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -61,4 +62,73 @@ inline void createTable(const std::string& path, int rows) {
     sqlite3_close(db);
 }
 
+// The same rows in a new database "velkora_bench_table" on the PostgreSQL
+// server named by an ODBC connection string; returns the connection string
+// of that database.
+inline void postgresExec(PGconn* conn, const std::string& sql) {
+    PGresult* result = PQexec(conn, sql.c_str());
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    const std::string error = PQresultErrorMessage(result);
+    PQclear(result);
+    if (!ok)
+        throw std::runtime_error("PostgreSQL: " + error);
+}
+
+inline std::string postgresDatabaseConnection(const std::string& server, const std::string& name) {
+    std::string connection = server;
+    const std::string key = "Database=";
+    const std::size_t at = connection.find(key);
+    if (at == std::string::npos)
+        return connection + ";Database=" + name;
+    const std::size_t end = connection.find(';', at);
+    return connection.replace(at + key.size(),
+                              end == std::string::npos ? std::string::npos : end - at - key.size(),
+                              name);
+}
+
+inline PGconn* postgresConnect(const std::string& odbcConnection);
+
+inline void dropPostgresTable(const std::string& server) {
+    PGconn* admin = postgresConnect(server);
+    postgresExec(admin, "DROP DATABASE IF EXISTS velkora_bench_table WITH (FORCE)");
+    PQfinish(admin);
+}
+
+inline std::string createPostgresTable(const std::string& server, int rows) {
+    dropPostgresTable(server);
+    PGconn* admin = postgresConnect(server);
+    postgresExec(admin, "CREATE DATABASE velkora_bench_table");
+    PQfinish(admin);
+    const std::string connection = postgresDatabaseConnection(server, "velkora_bench_table");
+    PGconn* conn = postgresConnect(connection);
+    postgresExec(conn, "create table bench (ID SERIAL PRIMARY KEY, LASTNAME VARCHAR(30), "
+                       "ADDRESS VARCHAR(60), CITY VARCHAR(30), COLOR INTEGER, MEMBER_ID INTEGER, "
+                       "CHARGE NUMERIC(19,4), CREATED_DATE TIMESTAMP, HIDDEN SMALLINT, "
+                       "MEMOTEXT TEXT)");
+    postgresExec(conn,
+                 "insert into bench (LASTNAME,ADDRESS,CITY,COLOR,MEMBER_ID,CHARGE,CREATED_DATE,"
+                 "HIDDEN,MEMOTEXT) select 'person ' || i, 'Main Street ' || (i % 500), "
+                 "'Springfield', 8453888 + i % 7, i % 1000, (i % 100) * 0.25, "
+                 "make_timestamp(2010, i % 12 + 1, i % 28 + 1, i % 24, i % 60, 0), i % 2, "
+                 "'a note of some length for row ' || i from generate_series(0, " +
+                     std::to_string(rows - 1) + ") as i");
+    postgresExec(conn, "analyze bench");
+    PQfinish(conn);
+    return connection;
+}
+
 } // namespace BenchTable
+
+#include "floors.h"
+
+inline PGconn* BenchTable::postgresConnect(const std::string& odbcConnection) {
+    PGconn* conn = PQconnectdb(Floors::libpqConnection(odbcConnection).c_str());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const std::string error = PQerrorMessage(conn);
+        PQfinish(conn);
+        throw std::runtime_error("PostgreSQL: " + error);
+    }
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    return conn;
+}

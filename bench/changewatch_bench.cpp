@@ -1,18 +1,24 @@
 // The cost of the planner's look for other workstations' commits: one
 // ChangeWatch::othersChanged on a SQLite file and, when VELKORA_TEST_PG names
-// a server, on a fresh PostgreSQL database; there also what raising the
-// change count adds to a commit of one insert.
+// a server, on a fresh PostgreSQL database, against the raw look on a kept
+// connection of the engine's own library (PRAGMA data_version through the
+// SQLite C API, the change-count select through libpq), and the ratio of the
+// medians; on PostgreSQL also what raising the change count adds to a commit
+// of one insert.
 //
 //   changewatch_bench [looks]
 
 #include "data/changewatch.h"
 
 #include "benchdatabase.h"
+#include "rawlook.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,8 +29,21 @@ double microseconds(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
+struct Spread {
+    double mean = 0, median = 0, p99 = 0;
+};
+
+Spread spread(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    double total = 0;
+    for (double t : times)
+        total += t;
+    return {total / static_cast<double>(times.size()), times[times.size() / 2],
+            times[times.size() * 99 / 100]};
+}
+
 // Mean, median and 99th percentile of single looks, while another
-// workstation commits now and then.
+// workstation commits now and then, against the raw look.
 void measureLooks(const BenchDatabase& database, int looks) {
     auto db = database.connect();
     auto other = database.connect();
@@ -43,14 +62,17 @@ void measureLooks(const BenchDatabase& database, int looks) {
         reported += watch.othersChanged() ? 1 : 0;
         times.push_back(microseconds(Clock::now() - start));
     }
-    std::sort(times.begin(), times.end());
-    double total = 0;
-    for (double t : times)
-        total += t;
+    const Spread program = spread(times);
+    const Spread raw = spread(RawLook::times(database, looks));
     std::printf("%-10s one look: mean %6.1f us, median %6.1f us, 99%% %6.1f us over %d looks "
                 "(%d commits of another workstation seen)\n",
-                database.engineName(), total / looks, times[times.size() / 2],
-                times[times.size() * 99 / 100], looks, reported);
+                database.engineName(), program.mean, program.median, program.p99, looks, reported);
+    std::printf("%-10s raw look (%s): mean %6.1f us, median %6.1f us, 99%% %6.1f us\n",
+                database.engineName(),
+                std::string(database.engineName()) == "SQLite" ? "C API" : "libpq", raw.mean,
+                raw.median, raw.p99);
+    std::printf("%-10s ratio look / raw look (medians): %.2f\n", database.engineName(),
+                raw.median > 0 ? program.median / raw.median : 0.0);
 }
 
 // Mean time of a commit of one insert, in microseconds.

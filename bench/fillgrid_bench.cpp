@@ -6,6 +6,7 @@
 
 #include "app/configfile.h"
 #include "benchplan.h"
+#include "floors.h"
 #include "planner/cells.h"
 #include "planner/fmain.h"
 #include "platform/datetime.h"
@@ -29,32 +30,17 @@ using namespace BenchPlan;
 
 namespace {
 
-// The same rows the planner reads, through the SQLite C API, every column as text.
-std::size_t readDirect(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+// The statement the planner sends for the shown week.
+std::string planStatement() {
     std::string who;
-    for (int e = 1; e <= employeeCount; ++e)
-        who +=
-            (who.empty() ? "entries.EMPLOYEE_ID=" : " or entries.EMPLOYEE_ID=") + std::to_string(e);
-    const std::string sql = Cells::entrySelect() + " where (" + who + ") and entries.DATE_FROM<'" +
-                            at(12, 36) + "' and entries.DATE_UNTIL>'" + at(8, 16) + "'" +
-                            Cells::entryOrder();
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-    std::size_t rows = 0;
-    std::size_t bytes = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-            const unsigned char* text = sqlite3_column_text(statement, c);
-            if (text)
-                bytes += std::string(reinterpret_cast<const char*>(text)).size();
-        }
+    for (int e = 1; e <= employeeCount; ++e) {
+        if (!who.empty())
+            who += ',';
+        who += std::to_string(e);
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows + (bytes == 0 ? 1 : 0);
+    return Cells::entrySelect() + " where entries.EMPLOYEE_ID in (" + who +
+           ") and entries.DATE_FROM<'" + at(12, 36) + "' and entries.DATE_UNTIL>'" + at(8, 16) +
+           "'" + Cells::entryOrder();
 }
 
 } // namespace
@@ -89,13 +75,20 @@ int main(int argc, char* argv[]) {
             cellsShown += row.size();
     }
     std::size_t rowsRead = 0;
-    const double direct = medianMilliseconds([&] { rowsRead = readDirect(file); });
+    std::size_t bytes = 0;
+    const std::string sql = planStatement();
+    const double direct = medianMilliseconds(
+        [&] { rowsRead = static_cast<std::size_t>(Floors::sqliteRead(file, sql, bytes)); });
+    const double odbc =
+        medianMilliseconds([&] { Floors::odbcRead(connectionTo(file), sql, bytes); });
 
     std::printf("employees %d, entries %zu shown, %zu read directly\n", employeeCount, cellsShown,
                 rowsRead);
     std::printf("fillGrid + full paint: %.1f ms (median of %d)\n", planner, runs);
     std::printf("  of which fill %.1f ms, paint %.1f ms\n", fillOnly, paintOnly);
     std::printf("sqlite3 C API read:    %.1f ms (median of %d)\n", direct, runs);
-    std::printf("ratio: %.2f\n", direct > 0 ? planner / direct : 0.0);
+    std::printf("raw ODBC read:         %.1f ms (median of %d)\n", odbc, runs);
+    std::printf("ratio fill + paint / C API read: %.2f\n", direct > 0 ? planner / direct : 0.0);
+    std::printf("ratio fill / raw ODBC read:      %.2f\n", odbc > 0 ? fillOnly / odbc : 0.0);
     return cellsShown == static_cast<std::size_t>(employeeCount * entriesPerEmployee) ? 0 : 1;
 }

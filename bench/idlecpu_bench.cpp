@@ -1,15 +1,20 @@
 // The processor time of an idle planner: the real program, offscreen, on a
 // planned week of a fresh database, left alone for a minute; once with
-// autorefresh on (the watcher looks twice a second for other workstations'
-// commits) and once with it off (no looks), on SQLite and, when
+// autorefresh on (the watcher looks ten times a second for other
+// workstations' commits) and once with it off (no looks), on SQLite and, when
 // VELKORA_TEST_PG names a server, on PostgreSQL. Reads utime + stime of
-// /proc/<pid>/stat.
+// /proc/<pid>/stat. Prints the share of one processor (the aim: under 0.5 %
+// with the watcher looking) and what one look costs the idle program (the
+// difference of the two runs per look) against the raw look through the
+// engine's own library.
 //
 //   idlecpu_bench [seconds]
 
 #include "app/configfile.h"
 
 #include "benchdatabase.h"
+#include "planner/changewatcher.h"
+#include "rawlook.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -87,9 +92,17 @@ void measure(Engine engine, int seconds) {
     database.seedWeek();
     const double on = idleSeconds(database, true, seconds);
     const double off = idleSeconds(database, false, seconds);
+    const double looks = seconds * 1000.0 / ChangeWatcher::intervalMs;
+    const double perLook = (on - off) / looks * 1e6;
+    const double raw = RawLook::median(database, 2000);
     std::printf("%-10s idle %d s: %.2f s of processor with the watcher looking (%.3f %% of one "
-                "processor), %.2f s with autorefresh off (%.3f %%)\n",
-                database.engineName(), seconds, on, 100 * on / seconds, off, 100 * off / seconds);
+                "processor%s), %.2f s with autorefresh off (%.3f %%)\n",
+                database.engineName(), seconds, on, 100 * on / seconds,
+                100 * on / seconds < 0.5 ? ", under 0.5 %" : ", ABOVE 0.5 %", off,
+                100 * off / seconds);
+    std::printf("%-10s one look in the idle program: %.1f us of processor (%.0f looks); raw "
+                "look %.1f us; ratio %.2f\n",
+                database.engineName(), perLook, looks, raw, raw > 0 ? perLook / raw : 0.0);
 }
 
 } // namespace

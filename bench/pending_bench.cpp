@@ -1,10 +1,12 @@
 // Refreshes each list of the pending-documents window with 10,000 documents
-// on it (every document on all four lists, a file for every other one)
-// against the same list statement read raw with Query (every column of
-// every row as text), and prints the ratio per list: what the list adds to
-// the read (cells, conversions, the files looked up, the repaint). On SQLite
-// always, on PostgreSQL when VELKORA_BENCH_PG (or VELKORA_TEST_PG) holds the
-// ODBC connection string of a server (scripts/postgres.sh prints one).
+// on it (every document on all four lists, a file for every other one), and
+// again with ten times as many, against the floor: the same list statement
+// read through the engine's own library (the SQLite C API, libpq), every
+// column of every row as text, plus the file rule done once per document
+// (one openat2 below the opened documents folder and an fstat). Prints the
+// ratio per list and the growth. On SQLite always, on PostgreSQL when
+// VELKORA_BENCH_PG (or VELKORA_TEST_PG) holds the ODBC connection string of a
+// server (scripts/postgres.sh prints one).
 //
 //   pending_bench [documents]
 
@@ -18,10 +20,15 @@
 #include "worklists/fpending.h"
 
 #include "besttime.h"
+#include "floors.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,8 +37,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -117,8 +126,33 @@ struct BenchDatabase {
     }
 };
 
-void run(const std::string& engine, const std::string& connection, int documents,
-         const std::string& folder) {
+// The file rule, bare: each stored path below the opened folder, no link on
+// the way, a plain file at the end. The number of files found.
+int bareFileChecks(const std::string& folder, const std::vector<std::string>& paths) {
+    const int root = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int found = 0;
+    for (std::string path : paths) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        struct open_how how {};
+        how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+        const long fd = ::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(static_cast<int>(fd), &st) == 0 && S_ISREG(st.st_mode))
+            ++found;
+        ::close(static_cast<int>(fd));
+    }
+    ::close(root);
+    return found;
+}
+
+using NativeRead = std::function<long(const std::string& sql, std::size_t& bytes)>;
+
+// The sum of the refreshes of the four lists, for the growth.
+double run(const std::string& engine, const std::string& connection, int documents,
+           const std::string& folder, const NativeRead& native) {
     Odbc db;
     db.connect(connection);
     db.setIsolation(1);
@@ -132,24 +166,34 @@ void run(const std::string& engine, const std::string& connection, int documents
     {
         TFpending1 window;
         window.show();
+        double total = 0;
         QApplication::processEvents();
         Query raw;
         db.link(&raw);
-        std::printf("%-10s %-11s %6s %10s %10s %7s\n", "engine", "list", "rows", "raw s",
-                    "refresh s", "ratio");
+        std::printf("%-10s %-11s %6s %10s %10s %10s %7s\n", "engine", "list", "rows", "Query s",
+                    "floor s", "refresh s", "ratio");
         for (const PendingPageKind& kind : pendingPages()) {
             TPendingPage& page = window.page(kind.page);
             const std::string sql = PendingList::listStatement(db.dialect(), kind.page);
             long rows = 0;
+            std::vector<std::string> paths;
             const double read = bestOf(5, [&] {
                 rows = 0;
+                paths.clear();
                 const int columns = raw.execSQL(sql, 25);
                 while (raw.next()) {
                     ++rows;
                     for (int c = 1; c <= columns; ++c)
                         raw.asText(raw.fieldByColumn(static_cast<unsigned>(c)));
+                    paths.push_back(raw.text("DOC_DATA"));
                 }
                 db.commit();
+            });
+            std::size_t bytes = 0;
+            int files = 0;
+            const double floor = bestOf(5, [&] {
+                native(sql, bytes);
+                files = bareFileChecks(folder, paths);
             });
             window.RowControl->setCurrentWidget(page.Sheet);
             QApplication::processEvents();
@@ -159,14 +203,17 @@ void run(const std::string& engine, const std::string& connection, int documents
                 QApplication::processEvents(); // the grid repaints
                 db.commit();
             });
-            std::printf("%-10s %-11s %6ld %10.4f %10.4f %7.2f\n", engine.c_str(), kind.caption,
-                        rows, read, refresh, read > 0 ? refresh / read : 0.0);
+            total += refresh;
+            std::printf("%-10s %-11s %6ld %10.4f %10.4f %10.4f %7.2f  (%d files)\n", engine.c_str(),
+                        kind.caption, rows, read, floor, refresh, floor > 0 ? refresh / floor : 0.0,
+                        files);
             if (page.Rows->RowCount() - 1 != rows)
                 std::printf("  the list shows %d rows\n", page.Rows->RowCount() - 1);
         }
         db.unlink(&raw);
+        database = nullptr;
+        return total;
     }
-    database = nullptr;
 }
 
 } // namespace
@@ -183,8 +230,17 @@ int main(int argc, char** argv) {
     config.documentsPath = folder + "/documents";
     config.highlightUnsigned = true;
 
-    run("SQLite", "Driver=SQLite3;Database=" + folder + "/bench.db;Timeout=1500;JournalMode=WAL",
-        documents, config.documentsPath);
+    auto sqlite = [&](int count, const std::string& name) {
+        const std::string file = folder + "/" + name;
+        std::filesystem::remove_all(config.documentsPath);
+        return run("SQLite", "Driver=SQLite3;Database=" + file + ";Timeout=1500;JournalMode=WAL",
+                   count, config.documentsPath, [&](const std::string& sql, std::size_t& bytes) {
+                       return Floors::sqliteRead(file, sql, bytes);
+                   });
+    };
+    const double small = sqlite(documents, "bench.db");
+    const double large = sqlite(documents * 10, "bench10.db");
+    std::printf("SQLite growth (10x documents): %.2f\n\n", small > 0 ? large / small : 0.0);
 
     const char* server = std::getenv("VELKORA_BENCH_PG");
     if (!server || !*server)
@@ -193,17 +249,29 @@ int main(int argc, char** argv) {
         std::printf("PostgreSQL: set VELKORA_BENCH_PG to a server's connection string\n");
         return 0;
     }
-    BenchDatabase pg;
-    pg.server = server;
-    pg.postgres = "velkora_pending_bench_" + std::to_string(::getpid());
-    {
-        Odbc admin;
-        admin.connect(pg.server);
-        admin.setAutocommit(true);
-        execute(admin, "CREATE DATABASE " + pg.postgres);
-    }
-    pg.connection = ConnectionSetting::withConnectionValue(pg.server, "Database", pg.postgres);
-    std::filesystem::remove_all(config.documentsPath);
-    run("PostgreSQL", pg.connection, documents, config.documentsPath);
+    auto postgres = [&](int count) {
+        BenchDatabase pg;
+        pg.server = server;
+        pg.postgres = "velkora_pending_bench_" + std::to_string(::getpid());
+        {
+            Odbc admin;
+            admin.connect(pg.server);
+            admin.setAutocommit(true);
+            execute(admin, "CREATE DATABASE " + pg.postgres);
+        }
+        pg.connection = ConnectionSetting::withConnectionValue(pg.server, "Database", pg.postgres);
+        std::filesystem::remove_all(config.documentsPath);
+        // The floor keeps its connection, as the program keeps its own.
+        std::unique_ptr<Floors::LibpqConnection> native;
+        return run("PostgreSQL", pg.connection, count, config.documentsPath,
+                   [&](const std::string& sql, std::size_t& bytes) {
+                       if (!native)
+                           native = std::make_unique<Floors::LibpqConnection>(pg.connection);
+                       return native->read(sql, bytes);
+                   });
+    };
+    const double pgSmall = postgres(documents);
+    const double pgLarge = postgres(documents * 10);
+    std::printf("PostgreSQL growth (10x documents): %.2f\n", pgSmall > 0 ? pgLarge / pgSmall : 0.0);
     return 0;
 }

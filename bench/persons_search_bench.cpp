@@ -1,9 +1,13 @@
-// Searching persons while typing, on 100,000 persons: one keystroke in the
-// archive's name field is the persons list statement with its row limit,
-// the grid's refresh and its repaint. For 1 to 8 typed characters it prints
-// the keystroke's time against the same statement read through the SQLite
-// C API (every column as text) and the ratio; then, when VELKORA_TEST_PG
-// names a PostgreSQL server, the keystroke on PostgreSQL.
+// Searching persons while typing, on 100,000 persons and on ten times as
+// many: one keystroke in the archive's name field is the persons list
+// statement with its row limit, the grid's refresh and its repaint. For 1 to
+// 8 typed characters it prints the keystroke's time against its floor: the
+// same statement read through the engine's own library (the SQLite C API,
+// libpq on a kept connection; every column as text) plus the same visible
+// cells drawn with a bare QPainter (background, the two grid lines, the text
+// in its rectangle), and the ratio; Query alone beside. On SQLite always, on
+// PostgreSQL when VELKORA_TEST_PG names a server; the growth of the
+// one-character keystroke.
 //
 //   persons_search_bench [persons]
 
@@ -15,8 +19,13 @@
 #include "data/schema.h"
 #include "records/personstatements.h"
 
+#include "floors.h"
+
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -26,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -107,24 +117,6 @@ std::string listStatement(const Dialect& dialect, const std::string& lastname,
 // What the reads produced, so that nothing is optimised away.
 std::size_t readBytes = 0;
 
-// The same rows through the SQLite C API, every column as text.
-std::size_t readDirect(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-    std::size_t rows = 0;
-    std::size_t bytes = 0;
-    const int columns = sqlite3_column_count(statement);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < columns; ++c)
-            if (const unsigned char* text = sqlite3_column_text(statement, c))
-                bytes += std::string(reinterpret_cast<const char*>(text)).size();
-    }
-    sqlite3_finalize(statement);
-    readBytes += bytes;
-    return rows;
-}
-
 // The same rows through Query alone (ODBC, blocks of 25), every column as text.
 std::size_t readQuery(Query& q, const std::string& sql) {
     std::size_t rows = 0;
@@ -165,35 +157,83 @@ std::unique_ptr<TFarchive1> showArchive() {
     return archive;
 }
 
-void runTyping(TFarchive1& archive, const std::function<double(const std::string&)>& baseline,
-               const char* engine) {
-    std::printf("\n%s: keystrokes in the name field (median of %d)\n", engine, runs);
-    std::printf("chars  row limit  rows listed  keystroke ms  Query ms  %s\n",
-                baseline ? "C API ms  ratio" : "");
+// The drawing floor: the cells the grid shows now, drawn with a bare QPainter
+// into an image of the table's size: each cell's background, its right and
+// bottom line and its text, left and centred in the cell.
+double barePaint(TDataRows& rows) {
+    QTableView& table = *rows.Table();
+    QWidget& viewport = *table.viewport();
+    const QAbstractItemModel& model = *table.model();
+    struct Cell {
+        QRect rect;
+        std::string text;
+    };
+    std::vector<Cell> cells;
+    for (int r = 0; r < model.rowCount(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c) {
+            const QRect rect = table.visualRect(model.index(r, c));
+            if (rect.isValid() && rect.intersects(viewport.rect()))
+                cells.push_back({rect, rows.Cells(c, r + 1)});
+        }
+    QImage image(viewport.size(), QImage::Format_ARGB32_Premultiplied);
+    const QFont font = viewport.font();
+    const QColor line = viewport.palette().color(QPalette::Mid);
+    return medianOf([&] {
+        QPainter painter(&image);
+        painter.setFont(font);
+        for (const Cell& cell : cells) {
+            painter.fillRect(cell.rect, Qt::white);
+            painter.setPen(line);
+            painter.drawLine(cell.rect.topRight(), cell.rect.bottomRight());
+            painter.drawLine(cell.rect.bottomLeft(), cell.rect.bottomRight());
+            painter.setPen(Qt::black);
+            painter.drawText(cell.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             QString::fromStdString(cell.text));
+        }
+    });
+}
+
+using NativeRead = std::function<void(const std::string& sql)>;
+
+// The keystrokes of one to eight characters; the ratio of the keystroke of one.
+struct Typed {
+    double keystroke = 0, floor = 0;
+};
+
+Typed runTyping(TFarchive1& archive, const NativeRead& native, const char* engine,
+                const char* nativeName, int persons) {
+    std::printf("\n%s, %d persons: keystrokes in the name field (median of %d)\n", engine, persons,
+                runs);
+    std::printf("chars  row limit  rows listed  keystroke ms  Query ms  %s ms  paint ms  floor ms  "
+                "ratio\n",
+                nativeName);
     Query alone;
     database->link(&alone);
+    Typed first;
     for (std::size_t n = 1; n <= typed.size(); ++n) {
         const std::string text = typed.substr(0, n);
         const double ms = keystroke(archive, text);
         const std::string sql = listStatement(database->dialect(), text, database->userName());
         const double query = medianOf([&] { readQuery(alone, sql); });
+        database->commit();
         const int listed = archive.Persons->Rows->RowCount() - 1;
         PersonStatements::PersonSearch search;
         search.lastname = text; // the row limit of this many characters
-        if (baseline) {
-            const double direct = baseline(text);
-            std::printf("%5zu  %9d  %11d  %12.2f  %8.2f  %8.2f  %5.2f\n", n,
-                        PersonStatements::rowLimit(search), listed, ms, query, direct,
-                        direct > 0 ? ms / direct : 0.0);
-        } else {
-            std::printf("%5zu  %9d  %11d  %12.2f  %8.2f\n", n, PersonStatements::rowLimit(search),
-                        listed, ms, query);
-        }
+        const double read = medianOf([&] { native(sql); });
+        const double paint = barePaint(*archive.Persons->Rows);
+        const double floor = read + paint;
+        std::printf("%5zu  %9d  %11d  %12.2f  %8.2f  %*.2f  %8.2f  %8.2f  %5.2f\n", n,
+                    PersonStatements::rowLimit(search), listed, ms, query,
+                    static_cast<int>(std::strlen(nativeName)) + 3, read, paint, floor,
+                    floor > 0 ? ms / floor : 0.0);
+        if (n == 1)
+            first = {ms, floor};
     }
     database->unlink(&alone);
+    return first;
 }
 
-void runSQLite(int persons) {
+Typed runSQLite(int persons) {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/persons.db";
     Odbc connection;
@@ -211,22 +251,22 @@ void runSQLite(int persons) {
     }
     database = &connection;
     auto archive = showArchive();
-    sqlite3* direct = nullptr;
-    sqlite3_open_v2(path.c_str(), &direct, SQLITE_OPEN_READONLY, nullptr);
-    runTyping(
+    Floors::SqliteConnection native(path);
+    const Typed first = runTyping(
         *archive,
-        [&](const std::string& text) {
-            const std::string sql = listStatement(connection.dialect(), text, user);
-            return medianOf([&] { readDirect(direct, sql); });
+        [&](const std::string& sql) {
+            std::size_t bytes = 0;
+            native.read(sql, bytes);
+            readBytes += bytes;
         },
-        "SQLite");
-    sqlite3_close(direct);
+        "SQLite", "C API", persons);
     archive.reset();
     database = nullptr;
+    return first;
 }
 
 // A fresh database on the server named by the connection string.
-void runPostgreSQL(const std::string& server, int persons) {
+Typed runPostgreSQL(const std::string& server, int persons) {
     const std::string name = "velkora_bench_" + std::to_string(QCoreApplication::applicationPid());
     Odbc admin;
     admin.connect(server);
@@ -234,6 +274,7 @@ void runPostgreSQL(const std::string& server, int persons) {
     {
         Query q;
         admin.link(&q);
+        q.execSQL("drop database if exists " + name);
         q.execSQL("create database " + name);
         admin.unlink(&q);
     }
@@ -241,6 +282,7 @@ void runPostgreSQL(const std::string& server, int persons) {
     const std::size_t at = connectionString.find("Database=postgres");
     if (at != std::string::npos)
         connectionString.replace(at, 17, "Database=" + name);
+    Typed first;
     {
         Odbc connection;
         connection.connect(connectionString);
@@ -260,15 +302,32 @@ void runPostgreSQL(const std::string& server, int persons) {
         }
         database = &connection;
         auto archive = showArchive();
-        runTyping(*archive, {}, "PostgreSQL");
+        {
+            Floors::LibpqConnection native(connectionString);
+            first = runTyping(
+                *archive,
+                [&](const std::string& sql) {
+                    std::size_t bytes = 0;
+                    native.read(sql, bytes);
+                    readBytes += bytes;
+                },
+                "PostgreSQL", "libpq", persons);
+        }
         archive.reset();
         connection.rollback();
         database = nullptr;
     }
     Query q;
     admin.link(&q);
-    q.execSQL("drop database " + name);
+    q.execSQL("drop database " + name + " with (force)");
     admin.unlink(&q);
+    return first;
+}
+
+void printGrowth(const char* engine, const Typed& small, const Typed& large) {
+    std::printf("%s growth of the one-character keystroke (10x persons): %.2f (floor %.2f)\n",
+                engine, small.keystroke > 0 ? large.keystroke / small.keystroke : 0.0,
+                small.floor > 0 ? large.floor / small.floor : 0.0);
 }
 
 } // namespace
@@ -281,12 +340,17 @@ int main(int argc, char** argv) {
     const int persons = argc > 1 ? std::atoi(argv[1]) : 100000;
     config.search = true;
     config.postcodeMode = "ccccaa";
-    std::printf("%d persons; typed into the name field: \"%s\"\n", persons, typed.c_str());
-    runSQLite(persons);
+    std::printf("typed into the name field: \"%s\"\n", typed.c_str());
+    const Typed small = runSQLite(persons);
+    const Typed large = runSQLite(persons * 10);
+    printGrowth("SQLite", small, large);
     const QByteArray server = qgetenv("VELKORA_TEST_PG");
-    if (!server.isEmpty())
-        runPostgreSQL(server.toStdString(), persons);
-    else
+    if (!server.isEmpty()) {
+        const Typed pgSmall = runPostgreSQL(server.toStdString(), persons);
+        const Typed pgLarge = runPostgreSQL(server.toStdString(), persons * 10);
+        printGrowth("PostgreSQL", pgSmall, pgLarge);
+    } else {
         std::printf("\nPostgreSQL: VELKORA_TEST_PG is not set\n");
+    }
     return 0;
 }

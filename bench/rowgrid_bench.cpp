@@ -3,34 +3,37 @@
 
 #include "controls/rowgrid.h"
 
+#include "besttime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <cstdio>
 #include <memory>
 #include <random>
 
 namespace {
 
-constexpr int rows = 200;
+constexpr int rows = 200; // the second size of the ratio is ten times as many
 constexpr int units = 350;
 constexpr int cellsPerRow = 50;
 
 // A grid filled with 50 cells of 1..7 units per row, without overlaps.
-std::unique_ptr<TRowGrid> largeGrid(bool vertical) {
+std::unique_ptr<TRowGrid> largeGrid(bool vertical, int rowCount = rows) {
     auto grid = std::make_unique<TRowGrid>();
     grid->ScrollLockState = [] { return false; };
     grid->SetUnits(units);
-    grid->SetRowCount(rows);
+    grid->SetRowCount(rowCount);
     grid->SetUnitWidth(5);
     grid->SetRowHeight(16);
     grid->SetRowLineWidth(6);
     grid->SetFrameWidth(1);
     std::mt19937 random(42);
     std::uniform_int_distribution<int> length(1, 7);
-    for (int row = 0; row < rows; ++row)
+    for (int row = 0; row < rowCount; ++row)
         for (int i = 0; i < cellsPerRow; ++i) {
             RowCell cell{row, i * 7, length(random), i % 2, nullptr};
             grid->InsertRowCell(cell);
@@ -63,6 +66,71 @@ void paintWhole(benchmark::State& state, bool vertical, bool ownerDrawing) {
     }
     state.counters["cells"] = rows * cellsPerRow;
     state.counters["pixels"] = image.width() * image.height();
+}
+
+// The floor: the same cells, row lines and ticks drawn straight onto the
+// image with a bare QPainter, in as few calls as the picture allows.
+class BarePainting {
+public:
+    explicit BarePainting(const TRowGrid& grid) : lineColor_(grid.RowLineColor()) {
+        const RowGridMetrics m = grid.Metrics();
+        for (const RowCells& row : grid.Rows())
+            for (const RowCell& cell : row) {
+                const QRect r = cellRect(m, cell);
+                frames_.push_back(r);
+                insides_.push_back(r.adjusted(1, 1, -1, -1));
+            }
+        const int left = m.FrameWidth;
+        const int right = m.FrameWidth + m.Units * m.UnitWidth;
+        for (int r = 0; r <= m.RowCount; ++r) {
+            const int top = m.FrameWidth + r * m.pitch();
+            const int w = m.RowLineWidth;
+            rowLines_.emplace_back(left, top, right - left, w);
+            lines_.emplace_back(left, top + w / 2, right - 1, top + w / 2);
+            for (int u = 1; u < m.Units; ++u)
+                lines_.emplace_back(left + u * m.UnitWidth, top + w / 4, left + u * m.UnitWidth,
+                                    std::max(top + w / 4, top + w - w / 4 - 1));
+        }
+    }
+    void paint(QImage& image) const {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            painter.fillRect(frames_[i], Qt::black);
+            painter.fillRect(insides_[i], Qt::cyan);
+        }
+        for (const QRect& r : rowLines_)
+            painter.fillRect(r, lineColor_);
+        painter.setPen(QPen(Qt::black, 0));
+        painter.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+    }
+
+private:
+    QColor lineColor_;
+    std::vector<QRect> frames_, insides_, rowLines_;
+    std::vector<QLine> lines_;
+};
+
+void BM_FullPaintBareQPainter(benchmark::State& state) {
+    auto grid = largeGrid(false);
+    const BarePainting bare(*grid);
+    QImage image(grid->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        bare.paint(image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["cells"] = rows * cellsPerRow;
+}
+
+// The grid's full paint (default drawing) against the floor, in ms.
+void printRatio(int rowCount, double& gridMs) {
+    auto grid = largeGrid(false, rowCount);
+    const BarePainting bare(*grid);
+    QImage image(grid->size(), QImage::Format_RGB32);
+    gridMs = 1000 * bestOf(5, [&] { grid->render(&image); });
+    const double bareMs = 1000 * bestOf(5, [&] { bare.paint(image); });
+    std::printf("%d cells: full paint %.1f ms, bare QPainter %.1f ms, ratio %.2f\n",
+                rowCount * cellsPerRow, gridMs, bareMs, bareMs > 0 ? gridMs / bareMs : 0.0);
 }
 
 void BM_FullPaint(benchmark::State& state) {
@@ -123,6 +191,7 @@ void BM_MouseToShift(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_FullPaintBareQPainter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintVertical)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintOwnerDrawn)->Unit(benchmark::kMillisecond);
@@ -139,5 +208,9 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    double small = 0, large = 0;
+    printRatio(rows, small);
+    printRatio(rows * 10, large);
+    std::printf("growth (10x cells): %.2f\n", small > 0 ? large / small : 0.0);
     return 0;
 }

@@ -16,7 +16,7 @@ packages=(
 )
 # Testing, benchmarks and the package.
 test_packages=(
-    python3-icalendar
+    python3-icalendar libpq-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     postgresql clang-format
     poppler-utils xvfb xauth x11-utils xdotool

@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/backupcommands.h"
 #include "app/fbase.h"
+#include "app/startupmark.h"
 #include "archive/farchive.h"
 #include "archive/fdetails.h"
 #include "data/connectionsetting.h"
@@ -63,6 +64,7 @@ int main(int argc, char* argv[]) {
     // the windows go, an open change is rolled back.
     const EndSignals endSignals([](int) { Exceptions::terminateApplication(); });
     TFbase1::startDocumentServices();
+    StartupMark::watchFirstPaint("RowGrid");
     const std::string connection = ConnectionSetting::connectionString(connectOption);
     // A practice that shares its data folder with a group shares what is made there.
     FileModes::useModesFor(

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -156,6 +158,8 @@ void trimIncompleteUtf8(std::string& s) {
 
 // Cuts a UTF-8 text to at most limit characters.
 void cutCharacters(std::string& s, SQLULEN limit) {
+    if (s.size() <= limit)
+        return; // no more characters than bytes
     SQLULEN count = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
@@ -213,9 +217,9 @@ std::string plainDecimal(std::string s) {
     if (s.empty() || s == "-0" || s == "-")
         return s.empty() ? s : "0";
     if (s[0] == '.')
-        s.insert(0, "0");
-    else if (s.size() > 1 && s[0] == '-' && s[1] == '.')
-        s.insert(1, "0");
+        return "0" + s;
+    if (s.size() > 1 && s[0] == '-' && s[1] == '.')
+        return "-0" + s.substr(1);
     return s;
 }
 
@@ -268,17 +272,86 @@ std::string computedTextForm(std::string s) {
     return dateTimeTextForm(std::move(s));
 }
 
+// Fixed-width digits without the cost of a format string: a date-time is
+// read for every entry of the plan.
+char* putDigits(char* out, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+// "first<separator>second<separator>third" with first firstWidth digits wide
+// and the others two; values out of those widths go through the format.
+std::string threeParts(int first, int firstWidth, char separator, int second, int third) {
+    const int firstLimit = firstWidth == 4 ? 9999 : 99;
+    if (first < 0 || first > firstLimit || second < 0 || second > 99 || third < 0 || third > 99) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%0*d%c%02d%c%02d", firstWidth, first, separator, second,
+                      separator, third);
+        return buf;
+    }
+    char buf[10];
+    char* p = putDigits(buf, first, firstWidth);
+    *p++ = separator;
+    p = putDigits(p, second, 2);
+    *p++ = separator;
+    p = putDigits(p, third, 2);
+    return std::string(buf, p);
+}
+
 std::string datePartText(int year, int month, int day) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
-    return buf;
+    return threeParts(year, 4, '-', month, day);
 }
 
 std::string timePartText(int hour, int minute, int second) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hour, minute, second);
-    return buf;
+    return threeParts(hour, 2, ':', minute, second);
 }
+
+template <typename T> std::string integerText(T v) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+// The SQLite driver keeps every value as text and would parse integers and
+// date-times only for them to be written as text again: such columns are
+// fetched as the text SQLite holds and brought into the same form.
+enum class StoredText { none, integer, real, dateTime };
+
+StoredText sqliteStoredText(SQLSMALLINT sqlType) {
+    switch (sqlType) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+        return StoredText::integer;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return StoredText::real;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        return StoredText::dateTime;
+    default:
+        return StoredText::none;
+    }
+}
+
+// A real as SQLite writes it ("12.5", "10.0", "1.0e+20") in the form a
+// double column reads ("12.5", "10", "1e+20").
+std::string realTextForm(std::string s) {
+    if (s.find_first_of("eE") != std::string::npos) {
+        char* end = nullptr;
+        const double v = std::strtod(s.c_str(), &end);
+        return end && *end == 0 ? floatText(v) : s;
+    }
+    return plainDecimal(std::move(s));
+}
+
+// Room for any integer or real, or a date-time with fractions.
+constexpr SQLLEN storedTextBytes = 40;
 
 std::string lowerCase(std::string s) {
     for (char& c : s)
@@ -319,6 +392,11 @@ void Query::check(SQLRETURN rc) {
 }
 
 int Query::prepSQL(const std::string& sql, unsigned rowArraySize) {
+    prepareStatement(sql, rowArraySize);
+    return bindVariables();
+}
+
+void Query::prepareStatement(const std::string& sql, unsigned rowArraySize) {
     // The next statement after a lost connection connects again.
     if (owner_ && owner_->lost())
         owner_->restore();
@@ -343,7 +421,6 @@ int Query::prepSQL(const std::string& sql, unsigned rowArraySize) {
     std::string text = sql;
     check(SQLPrepare(statement_, reinterpret_cast<SQLCHAR*>(text.data()),
                      static_cast<SQLINTEGER>(text.size())));
-    return bindVariables();
 }
 
 int Query::bindVariables() {
@@ -361,6 +438,7 @@ int Query::bindVariables() {
     rowArraySize_ = std::max<SQLULEN>(1, accepted);
     rowIndex_ = rowArraySize_ - 1;
 
+    const bool sqlite = owner_ && owner_->dialect().isSQLite();
     std::size_t offset = 0;
     for (SQLSMALLINT i = 1; i <= count; ++i) {
         Column& c = columns_[static_cast<std::size_t>(i - 1)];
@@ -376,8 +454,21 @@ int Query::bindVariables() {
         bufferFor(c.sqlType, c.size, c.cType, c.bufferLength);
         check(SQLColAttribute(statement_, static_cast<SQLUSMALLINT>(i), SQL_DESC_UNSIGNED, nullptr,
                               0, nullptr, &c.isUnsigned));
-        c.expression =
-            c.cType == SQL_C_CHAR && isComputedSQLiteColumn(static_cast<SQLUSMALLINT>(i));
+        // Small unsigned integers read by their flag, as on every engine.
+        const bool smallUnsigned =
+            c.isUnsigned == SQL_TRUE && (c.sqlType == SQL_SMALLINT || c.sqlType == SQL_TINYINT);
+        if (sqlite && !smallUnsigned) {
+            const StoredText stored = sqliteStoredText(c.sqlType);
+            c.storedInteger = stored == StoredText::integer;
+            c.storedReal = stored == StoredText::real;
+            c.storedDateTime = stored == StoredText::dateTime;
+            if (stored != StoredText::none) {
+                c.cType = SQL_C_CHAR;
+                c.bufferLength = storedTextBytes;
+            }
+        }
+        c.expression = c.cType == SQL_C_CHAR && !c.storedInteger && !c.storedReal &&
+                       !c.storedDateTime && isComputedSQLiteColumn(static_cast<SQLUSMALLINT>(i));
         c.offset = offset;
         if (c.bufferLength != 0) {
             offset += aligned(static_cast<std::size_t>(c.bufferLength) * rowArraySize_);
@@ -446,10 +537,20 @@ bool Query::doExecSQL() {
 
 int Query::execSQL(const std::string& sql, unsigned rowArraySize) {
     const auto run = [&] {
-        const int count = prepSQL(sql, rowArraySize);
+        prepareStatement(sql, rowArraySize);
+        if (changesData_) {
+            // A change is described before it runs, so that a statement the
+            // server refuses to parse never opens the change.
+            const int count = bindVariables();
+            if (doExecSQL())
+                throw DBException("execSQL - No query parameters allowed");
+            return count;
+        }
+        // A read is described after it ran: the PostgreSQL driver describes a
+        // prepared statement that has not run with a round trip of its own.
         if (doExecSQL())
             throw DBException("execSQL - No query parameters allowed");
-        return count;
+        return bindVariables();
     };
     try {
         return run();
@@ -535,7 +636,19 @@ std::string Query::asText(const FieldValue& value) const {
     switch (value.cType) {
     case SQL_C_CHAR: {
         const char* p = static_cast<const char*>(value.data);
-        std::string s(p, strnlen(p, static_cast<std::size_t>(c.bufferLength)));
+        // The indicator holds the whole length, also of a text its buffer cut.
+        const std::size_t room = static_cast<std::size_t>(c.bufferLength) - 1;
+        const std::size_t length =
+            value.indicator >= 0 && static_cast<std::size_t>(value.indicator) < room
+                ? static_cast<std::size_t>(value.indicator)
+                : strnlen(p, room);
+        std::string s(p, length);
+        if (c.storedInteger)
+            return s;
+        if (c.storedDateTime)
+            return dateTimeTextForm(std::move(s));
+        if (c.storedReal)
+            return realTextForm(std::move(s));
         if (value.sqlType == SQL_NUMERIC || value.sqlType == SQL_DECIMAL)
             return plainDecimal(s);
         trimIncompleteUtf8(s);
@@ -555,7 +668,7 @@ std::string Query::asText(const FieldValue& value) const {
     case SQL_C_SLONG: {
         SQLINTEGER v = 0;
         std::memcpy(&v, value.data, sizeof v);
-        return std::to_string(v);
+        return integerText(v);
     }
     case SQL_C_SSHORT: {
         std::int16_t v = 0;
@@ -572,7 +685,7 @@ std::string Query::asText(const FieldValue& value) const {
     case SQL_C_SBIGINT: {
         SQLBIGINT v = 0;
         std::memcpy(&v, value.data, sizeof v);
-        return std::to_string(v);
+        return integerText(v);
     }
     case SQL_C_FLOAT: {
         SQLREAL v = 0;

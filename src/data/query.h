@@ -50,7 +50,8 @@ public:
     // Executes the prepared statement; true when it asks for parameter data.
     bool doExecSQL();
     // prepSQL then doExecSQL ("execSQL - No query parameters allowed" when the
-    // statement wants parameters); returns the column count. A data-changing
+    // statement wants parameters); returns the column count. A read is
+    // described and bound after it ran. A data-changing
     // statement (insert, update, delete, ...) runs inside the open change,
     // which it opens when none is open (Odbc::beforeDataChange).
     int execSQL(const std::string& sql, unsigned rowArraySize = 25);
@@ -92,6 +93,8 @@ public:
     SQLHDBC connectionHandle() const { return connection_; }
 
 private:
+    // Allocates the statement when needed, closes the last one and prepares sql.
+    void prepareStatement(const std::string& sql, unsigned rowArraySize);
     friend class Odbc;
     // Set by Odbc: the connection handle (none when unlinked or disconnected).
     void setConnection(Odbc* owner, SQLHDBC connection);
@@ -109,6 +112,10 @@ private:
         SQLLEN bufferLength = 0;
         std::size_t offset = 0;
         bool expression = false; // SQLite: a computed column the driver reports as text
+        // SQLite: an integer or date-time column fetched as the text SQLite holds.
+        bool storedInteger = false;
+        bool storedReal = false;
+        bool storedDateTime = false;
     };
     bool isComputedSQLiteColumn(SQLUSMALLINT column);
     std::byte* valueArea(const Column& c);

@@ -1,5 +1,5 @@
 #pragma once
-// Shows other workstations' changes within a second: twice a second the
+// Shows other workstations' changes within a fifth of a second: ten times a second the
 // watcher asks the database whether another workstation committed
 // (ChangeWatch) and then runs the plan's refresh, the one the 60-second timer
 // runs. It never refreshes under the user: not while a change is open, a
@@ -42,9 +42,10 @@ bool mayRefresh(const PlannerActivity& activity);
 class ChangeWatcher : public QObject {
     Q_OBJECT
 public:
-    static constexpr int intervalMs = 500;
-    // Looks between two tries to connect again while the connection is lost.
-    static constexpr int looksPerReconnect = 4;
+    static constexpr int intervalMs = 100;
+    // Looks between two tries to connect again while the connection is lost
+    // (every two seconds).
+    static constexpr int looksPerReconnect = 2000 / intervalMs;
 
     // Watches for the planner from now on; a child of the planner.
     explicit ChangeWatcher(TFmain1& planner);

@@ -158,16 +158,20 @@ void PlanCells::placeSelection(std::vector<std::unique_ptr<Cell>>& cells) {
 void PlanCells::readEntries(std::vector<std::unique_ptr<Cell>>& cells) {
     if (employees.empty())
         return;
+    // One list of ids lets the engine walk the employees' index in order
+    // instead of sorting what a chain of "or"s finds.
     std::string who;
     for (const Person& person : employees) {
         RecordSql::requireId(person.PERSONAL_ID, "Invalid id, cannot read entries");
-        who += (who.empty() ? "entries.EMPLOYEE_ID=" : " or entries.EMPLOYEE_ID=") +
-               person.PERSONAL_ID;
+        if (!who.empty())
+            who += ',';
+        who += person.PERSONAL_ID;
     }
     const Dialect& sql = CellQuery.dialect();
-    CellQuery.execSQL(Cells::entrySelect() + " where (" + who + ") and entries.DATE_FROM<" +
-                          sql.dateTime(rangeEnd) + " and entries.DATE_UNTIL>" +
-                          sql.dateTime(rangeStart) + Cells::entryOrder(),
+    CellQuery.execSQL(Cells::entrySelect() + " where entries.EMPLOYEE_ID in (" + who +
+                          ") and entries.DATE_FROM<" + sql.dateTime(rangeEnd) +
+                          " and entries.DATE_UNTIL>" + sql.dateTime(rangeStart) +
+                          Cells::entryOrder(),
                       25);
     auto cell = std::make_unique<Cell>();
     while (CellQuery.next()) {

@@ -5,6 +5,7 @@
 #include "platform/datetime.h"
 
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -70,6 +71,10 @@ void drawRowLine(QPainter& painter, const QRect& rect, const RowLineView& view) 
     }
     const int tickInset = view.rowLineWidth / 4;
     const int perLabel = std::max(1, view.unitsPerLabel);
+    // The solid lines, by far the most, go to the painter in one call; they
+    // never cross the dotted ones, so the order does not show.
+    QVarLengthArray<QLine, 512> solid;
+    auto addSolid = [&](int x, int top, int bottom) { solid.append(QLine(x, top, x, bottom - 1)); };
     for (int u = 1; u < view.units; ++u) {
         const int x = view.frameWidth + u * view.unitWidth;
         if (view.week && view.shownPerDay > 0 && u % view.shownPerDay == 0) {
@@ -77,14 +82,15 @@ void drawRowLine(QPainter& painter, const QRect& rect, const RowLineView& view) 
             line(painter, color(separatorRed), Qt::DotLine, x, r.top(),
                  r.bottom() + 1 + view.rowHeight);
         } else if (perLabel == 1 || u % perLabel != 0) {
-            line(painter, Qt::black, Qt::SolidLine, x, r.top() + tickInset,
-                 r.bottom() + 1 - tickInset);
+            addSolid(x, r.top() + tickInset, r.bottom() + 1 - tickInset);
         } else if (view.week) {
-            line(painter, Qt::black, Qt::SolidLine, x, r.top(), r.bottom() + 1);
+            addSolid(x, r.top(), r.bottom() + 1);
         } else {
             line(painter, Qt::black, Qt::DotLine, x, r.top(), r.bottom() + 1 + view.rowHeight);
         }
     }
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    painter.drawLines(solid.constData(), static_cast<int>(solid.size()));
     painter.restore();
 }
 

@@ -3,6 +3,8 @@
 #include "platform/programfiles.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,4 +200,37 @@ ContainedPath ContainedPath::resolve(const std::string& path, bool createFolders
     }
     result.folder_ = std::move(current);
     return result;
+}
+
+ContainedFiles::ContainedFiles() {
+    const std::string resolved = resolvedFolder(documentsFolder());
+    if (!resolved.empty())
+        root_.reset(::open(resolved.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool ContainedFiles::plainFile(const std::string& path) const {
+    if (!root_.valid() || path.empty() || isAbsolute(path))
+        return false;
+    const std::vector<std::string> parts = partsOf(path);
+    if (parts.empty() || std::find(parts.begin(), parts.end(), "..") != parts.end())
+        return false;
+    const std::string relative = joined(parts).substr(1);
+    // The kernel walks the parts below the folder and refuses any link.
+    struct open_how how {};
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, root_.get(), relative.c_str(), &how, sizeof how);
+    if (fd < 0) {
+        if (errno != ENOSYS)
+            return false;
+        // A kernel without it: the walk part by part.
+        try {
+            return ContainedPath::resolve(path).kind() == ContainedPath::Kind::file;
+        } catch (const PathRefused&) {
+            return false;
+        }
+    }
+    const FileDescriptor file(static_cast<int>(fd));
+    struct stat st {};
+    return ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
 }

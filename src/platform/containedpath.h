@@ -80,3 +80,17 @@ private:
     std::string name_;
     std::string fullPath_;
 };
+
+// The documents folder opened once, to ask of many paths below it whether a
+// plain file stands there, by the rules of the walk (no ".." part, no link at
+// any level, nothing but folders on the way and a plain file at the end),
+// without resolving the folder again for each path. Paths are relative, as
+// the database stores them; an absolute path is never one of them.
+class ContainedFiles {
+public:
+    ContainedFiles();
+    bool plainFile(const std::string& path) const;
+
+private:
+    FileDescriptor root_;
+};

@@ -286,13 +286,7 @@ std::string documentPath(const std::string& relativePath) {
 }
 
 bool documentFileAvailable(const std::string& relativePath) {
-    if (relativePath.empty() || relativePath.front() == '/' || relativePath.front() == '\\')
-        return false;
-    try {
-        return ContainedPath::resolve(relativePath).kind() == ContainedPath::Kind::file;
-    } catch (const PathRefused&) {
-        return false;
-    }
+    return ContainedFiles().plainFile(relativePath);
 }
 
 // ---------------------------------------------------------------- the commands' steps

@@ -1,6 +1,7 @@
 #include "worklists/fcreated.h"
 
 #include "app/plannerlink.h"
+#include "platform/containedpath.h"
 #include "platform/docfiles.h"
 #include "platform/messages.h"
 #include "records/createdlists.h"
@@ -59,8 +60,9 @@ std::string TCreatedDocsPage::rowStatement(const id_t& id) {
 void TCreatedDocsPage::afterRead(const id_t&) {}
 
 void TCreatedDocsPage::afterRefresh(int&, bool) {
+    const ContainedFiles files;
     for (int row = 1; row < Rows->RowCount(); ++row)
-        setData("AVAILABLE", documentFileAvailable(data("DOC_DATA", row)) ? "1" : "0", row);
+        setData("AVAILABLE", files.plainFile(data("DOC_DATA", row)) ? "1" : "0", row);
 }
 
 RowStyle TCreatedDocsPage::rowStyle(int row) const {

@@ -2,6 +2,7 @@
 
 #include "app/configfile.h"
 #include "lists/fmdetail.h"
+#include "platform/containedpath.h"
 #include "platform/docfiles.h"
 #include "records/tracks.h"
 
@@ -25,8 +26,9 @@ std::string TPendingPage::rowStatement(const id_t& id) {
 }
 
 void TPendingPage::afterRefresh(int&, bool) {
+    const ContainedFiles files;
     for (int row = 1; row < Rows->RowCount(); ++row)
-        setData("AVAILABLE", documentFileAvailable(data("DOC_DATA", row)) ? "1" : "0", row);
+        setData("AVAILABLE", files.plainFile(data("DOC_DATA", row)) ? "1" : "0", row);
 }
 
 bool TPendingPage::ofCancelledAppointment(int row) const {

@@ -5,6 +5,7 @@
 // function follows a link, leaves the folder or opens anything but a folder
 // or a plain file.
 
+#include "platform/containedpath.h"
 #include "platform/docfiles.h"
 #include "platform/exceptions.h"
 #include "platform/filestreamprogress.h"
@@ -471,6 +472,40 @@ TEST_F(ContainmentTest, EveryFileFunctionRefusesAWayOut) {
     EXPECT_EQ(readFile(good), "good");
     EXPECT_FALSE(fs::exists(documents() + "/renamed.odt"));
     EXPECT_FALSE(fs::exists(documents() + "/copy.odt"));
+}
+
+TEST_F(ContainmentTest, TheListsFileCheckKeepsEveryRuleOfTheWalk) {
+    // The stored paths of a list, checked against one opened folder.
+    std::ofstream(documents() + "/sub/inner.odt") << "inner";
+    fs::create_symlink("good.odt", documents() + "/sub/relative-link.odt");
+    const struct {
+        const char* stored;
+        bool plainFile;
+    } cases[] = {
+        {"good.odt", true},
+        {"sub\\inner.odt", true},
+        {"sub/inner.odt", true},
+        {"sub\\\\inner.odt", true},
+        {".\\good.odt", true},
+        {"missing.odt", false},
+        {"sub", false},
+        {"link.odt", false},
+        {"linked\\secret.odt", false},
+        {"sub\\relative-link.odt", false},
+        {"pipe.odt", false},
+        {"sub\\..\\good.odt", false},
+        {"..\\outside\\secret.odt", false},
+        {"", false},
+    };
+    const ContainedFiles files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(files.plainFile(c.stored), c.plainFile);
+        EXPECT_EQ(documentFileAvailable(c.stored), c.plainFile);
+    }
+    EXPECT_FALSE(files.plainFile(documents() + "/good.odt")) << "stored paths are relative";
+    EXPECT_FALSE(files.plainFile(secret()));
+    expectOutsideUntouched();
 }
 
 TEST_F(ContainmentTest, TheFolderMayBeNamedThroughALinkAndByStoredPaths) {
