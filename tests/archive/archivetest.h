@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +74,17 @@ protected:
     }
 
     std::string user() { return db().userName(); }
+
+    // The shipped letter template, copied into a templates folder of the
+    // test's own that the settings name; its path.
+    std::string letterTemplate() {
+        namespace fs = std::filesystem;
+        config.templatesPath = folder() + "/templates";
+        fs::create_directories(config.templatesPath);
+        const std::string file = config.templatesPath + "/letter.odt";
+        fs::copy_file(fs::path(VELKORA_BINARY_DIR) / "templates" / "letter.odt", file);
+        return file;
+    }
 
     std::string addPerson(const std::string& lastname, const std::string& postcode = "1234AB",
                           const std::string& address = "Main street 1",

@@ -57,10 +57,7 @@ protected:
         ArchiveTest::SetUp();
         if (IsSkipped())
             return;
-        config.templatesPath = folder() + "/templates";
-        fs::create_directories(config.templatesPath);
-        templateFile = config.templatesPath + "/letter.odt";
-        fs::copy_file(fs::path(VELKORA_BINARY_DIR) / "templates" / "letter.odt", templateFile);
+        templateFile = letterTemplate();
         config.highlightUnsigned = false;
         config.review = true;
         config.signedScheduled = false;
