@@ -3,6 +3,8 @@
 // stores (texts, integers, a charge, a date-time, a flag, a memo), written
 // straight through the SQLite C API into a new database file.
 
+#include "data/connectionsetting.h"
+
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -75,15 +77,7 @@ inline void postgresExec(PGconn* conn, const std::string& sql) {
 }
 
 inline std::string postgresDatabaseConnection(const std::string& server, const std::string& name) {
-    std::string connection = server;
-    const std::string key = "Database=";
-    const std::size_t at = connection.find(key);
-    if (at == std::string::npos)
-        return connection + ";Database=" + name;
-    const std::size_t end = connection.find(';', at);
-    return connection.replace(at + key.size(),
-                              end == std::string::npos ? std::string::npos : end - at - key.size(),
-                              name);
+    return ConnectionSetting::withConnectionValue(server, "Database", name);
 }
 
 inline PGconn* postgresConnect(const std::string& odbcConnection);

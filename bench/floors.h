@@ -5,6 +5,8 @@
 // Each returns the number of rows and adds the text bytes to bytes, so that
 // nothing is optimised away.
 
+#include "data/connectionsetting.h"
+
 #include <libpq-fe.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -179,25 +181,7 @@ private:
 // libpq keyword/value connection text from an ODBC connection string of the
 // PostgreSQL driver (Servername, Port, Database, Username, Password).
 inline std::string libpqConnection(const std::string& odbc) {
-    auto value = [&](const char* key) {
-        std::string lower = odbc;
-        for (char& ch : lower)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        std::string wanted = std::string(key) + "=";
-        for (char& ch : wanted)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        std::size_t at = 0;
-        while ((at = lower.find(wanted, at)) != std::string::npos) {
-            if (at == 0 || lower[at - 1] == ';') {
-                const std::size_t start = at + wanted.size();
-                const std::size_t end = odbc.find(';', start);
-                return odbc.substr(start,
-                                   end == std::string::npos ? std::string::npos : end - start);
-            }
-            ++at;
-        }
-        return std::string();
-    };
+    auto value = [&](const char* key) { return ConnectionSetting::connectionValue(odbc, key); };
     std::string text;
     auto add = [&](const char* name, const std::string& v) {
         if (!v.empty())
