@@ -8,6 +8,7 @@
 #include "planner/fmain.h"
 #include "platform/datetime.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -141,6 +142,8 @@ inline void showWeek(TFmain1& window) {
     window.setWindowState(Qt::WindowNoState);
     window.resize(1200, 800);
     window.show();
+    // The window is exposed: from here on it paints what it shows.
+    QApplication::processEvents();
     config.rows = 10;
     config.days = 5;
     window.Refresh();

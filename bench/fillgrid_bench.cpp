@@ -175,6 +175,12 @@ int loop(const std::string& part) {
     TFmain1 planner(database.connectionString());
     showWeek(planner);
     Window window{planner};
+    int paints = 0;
+    auto old = planner.RowGrid->OnPaint;
+    planner.RowGrid->OnPaint = [&](TRowGrid* g) {
+        ++paints;
+        old(g);
+    };
     for (int i = 0; i < 200; ++i) {
         if (part == "fill")
             window.fill();
@@ -183,6 +189,7 @@ int loop(const std::string& part) {
         else
             window.refresh();
     }
+    std::printf("grid paints %d\n", paints);
     return 0;
 }
 

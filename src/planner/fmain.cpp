@@ -959,6 +959,9 @@ void TFmain1::Timer1Timer() {
 
 void TFmain1::RowGridPaint() {
     TRACE_METHOD("TFmain1", "RowGridPaint");
+    // What the scroll box shows of the grid, asked once per paint rather
+    // than once per cell.
+    shownGridPart = RowGrid->visibleRegion().boundingRect();
 }
 
 void TFmain1::RowGridClearRowCell(RowCell& rowCell, bool& canClear) {

@@ -7,12 +7,40 @@
 #include "records/recordsql.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
 bool isRow(int index) {
     return index >= 0 && index < static_cast<int>(employees.size());
 }
+
+// The rows of the shown employees by id, as indexOfEmployee finds them (the
+// first of a repeated id; the employee count for an id without a row). A
+// fill asks once per cell, and cells come employee by employee: the last
+// answer is kept. Valid while the list stays as it is.
+class RowIndex {
+public:
+    RowIndex() {
+        rows_.reserve(employees.size());
+        for (std::size_t i = 0; i < employees.size(); ++i)
+            rows_.emplace(employees[i].PERSONAL_ID, static_cast<int>(i));
+    }
+    int operator()(const std::string& id) {
+        if (lastRow_ < 0 || id != lastId_) {
+            const auto it = rows_.find(id);
+            lastRow_ = it == rows_.end() ? static_cast<int>(employees.size()) : it->second;
+            lastId_ = id;
+        }
+        return lastRow_;
+    }
+
+private:
+    std::unordered_map<std::string_view, int> rows_;
+    std::string lastId_;
+    int lastRow_ = -1;
+};
 
 } // namespace
 
@@ -193,9 +221,10 @@ void PlanCells::readEntries(std::vector<std::unique_ptr<Cell>>& cells) {
 // 7. Every cell onto its employee's row; totals of the employees.
 void PlanCells::placeCells(std::vector<std::unique_ptr<Cell>>& cells) {
     bool outOfRange = false;
+    RowIndex rowOf;
     for (auto& pending : cells) {
         Cell& cell = *pending;
-        const int row = TFbase1::indexOfEmployee(cell.entry.EMPLOYEE_ID);
+        const int row = rowOf(cell.entry.EMPLOYEE_ID);
         if (!isRow(row)) {
             if (cell.entry.ScheduleId == currentSchedule.SCHEDULE_ID && cell.Selected)
                 deselectIfStored(cell);
