@@ -21,10 +21,7 @@ enum EntryColumn : unsigned {
     cPerson,
     cLastName,
     cAddress,
-    cCity,
-    cTelephone,
-    cTelephone2,
-    cPostcode
+    cCity
 };
 
 TDateTime dateOf(const std::string& text) {
@@ -116,8 +113,7 @@ namespace Cells {
 std::string entrySelect() {
     return "select entries.EMPLOYEE_ID,entries.DATE_FROM,entries.DATE_UNTIL,entries.DATE_DIFF,"
            "entries.APP_ID,apps.CANCELLED,apps.INFOTEXT,apps.COLOR,personal.PERSONAL_ID,"
-           "personal.LASTNAME,personal.ADDRESS,personal.CITY,personal.TELEPHONE,"
-           "personal.TELEPHONE2,personal.POSTCODE from (entries left join apps on "
+           "personal.LASTNAME,personal.ADDRESS,personal.CITY from (entries left join apps on "
            "apps.APP_ID=entries.APP_ID) left join personal on "
            "apps.MEMBER_ID=personal.PERSONAL_ID";
 }
@@ -145,9 +141,6 @@ void readDataColumns(const Query& q, Data& data) {
     data.LASTNAME = column(q, cLastName);
     data.ADDRESS = column(q, cAddress);
     data.CITY = column(q, cCity);
-    data.TELEPHONE = column(q, cTelephone);
-    data.TELEPHONE2 = column(q, cTelephone2);
-    data.POSTCODE = column(q, cPostcode);
 }
 
 void readEntryRow(const Query& q, Cell& cell, bool dataToo) {

@@ -714,6 +714,7 @@ void TFmain1::editPrint1Click() {
     if (Fprint1->view(from, until, chosen, config.copies, 1) != mrOk)
         return;
     const PlanPrintChoices choices{chosen, Fprint1->totalValue(), Fprint1->PrintBox->isChecked()};
+    Cells->readContacts();
     PlanPrint::print(*this,
                      PlanPrint::viewOf(*RowGrid, employees, currentSchedule, Cells->rangeStart,
                                        Cells->rangeEnd, weekView()),

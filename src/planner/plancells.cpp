@@ -267,6 +267,49 @@ void PlanCells::placeCells(std::vector<std::unique_ptr<Cell>>& cells) {
         showMessage(15);
 }
 
+void PlanCells::readContacts() {
+    std::unordered_map<std::string, std::vector<Cell*>> byClient;
+    for (int row = 0; row < Grid.GetRowCount(); ++row) {
+        for (const RowCell& rowCell : Grid.Cells(row)) {
+            Cell* cell = cellOf(rowCell);
+            if (!cell || !cell->isAppointment() || cell->data.PERSONAL_ID.empty())
+                continue;
+            RecordSql::requireId(cell->data.PERSONAL_ID, "Invalid id, cannot read client");
+            cell->data.POSTCODE.clear();
+            cell->data.TELEPHONE.clear();
+            cell->data.TELEPHONE2.clear();
+            byClient[cell->data.PERSONAL_ID].push_back(cell);
+        }
+    }
+    // A few hundred clients per statement keep every statement short.
+    constexpr std::size_t perStatement = 500;
+    std::vector<std::string> ids;
+    for (const auto& [id, cells] : byClient)
+        ids.push_back(id);
+    for (std::size_t first = 0; first < ids.size(); first += perStatement) {
+        std::string who;
+        for (std::size_t i = first; i < std::min(ids.size(), first + perStatement); ++i) {
+            if (!who.empty())
+                who += ',';
+            who += ids[i];
+        }
+        CellQuery.execSQL("select PERSONAL_ID,POSTCODE,TELEPHONE,TELEPHONE2 from personal where "
+                          "PERSONAL_ID in (" +
+                              who + ")",
+                          25);
+        while (CellQuery.next()) {
+            const auto found = byClient.find(CellQuery.text("PERSONAL_ID"));
+            if (found == byClient.end())
+                continue;
+            for (Cell* cell : found->second) {
+                cell->data.POSTCODE = CellQuery.text("POSTCODE");
+                cell->data.TELEPHONE = CellQuery.text("TELEPHONE");
+                cell->data.TELEPHONE2 = CellQuery.text("TELEPHONE2");
+            }
+        }
+    }
+}
+
 void PlanCells::markHeld(Cell& old) {
     busy.insert(old.entry.EMPLOYEE_ID);
     old.Changed = true;
