@@ -172,8 +172,8 @@ double run(const std::string& engine, const std::string& connection, int documen
         QApplication::processEvents();
         Query raw;
         db.link(&raw);
-        std::printf("%-10s %-11s %6s %10s %10s %10s %7s  %7s %8s\n", "engine", "list", "rows",
-                    "Query s", "floor s", "refresh s", "ratio", "files", "checked");
+        std::printf("%-10s %-11s %6s %10s %10s %10s %10s %7s  %7s %8s\n", "engine", "list", "rows",
+                    "native s", "Query s", "floor s", "refresh s", "ratio", "files", "checked");
         for (const PendingPageKind& kind : pendingPages()) {
             TPendingPage& page = window.page(kind.page);
             const std::string sql = PendingList::listStatement(db.dialect(), kind.page);
@@ -197,6 +197,7 @@ double run(const std::string& engine, const std::string& connection, int documen
                 native(sql, bytes);
                 files = bareFileChecks(folder, paths);
             });
+            const double statement = bestOf(5, [&] { native(sql, bytes); });
             window.RowControl->setCurrentWidget(page.Sheet);
             QApplication::processEvents();
             const std::string middle = page.rowId(std::max(1, page.Rows->RowCount() / 2));
@@ -206,14 +207,15 @@ double run(const std::string& engine, const std::string& connection, int documen
                 db.commit();
             });
             total += refresh;
-            std::printf("%-10s %-11s %6ld %10.4f %10.4f %10.4f %7.2f  %7d %8d\n", engine.c_str(),
-                        kind.caption, rows, read, floor, refresh, floor > 0 ? refresh / floor : 0.0,
-                        files, page.filesChecked());
+            std::printf("%-10s %-11s %6ld %10.4f %10.4f %10.4f %10.4f %7.2f  %7d %8d\n",
+                        engine.c_str(), kind.caption, rows, statement, read, floor, refresh,
+                        floor > 0 ? refresh / floor : 0.0, files, page.filesChecked());
             if (page.Rows->RowCount() - 1 != rows)
                 std::printf("  the list shows %d rows\n", page.Rows->RowCount() - 1);
         }
-        std::printf("(the floor checks every document's file, \"files\" of them are there; the "
-                    "window checks the files of the rows it paints: \"checked\")\n");
+        std::printf("(native: the statement alone through the engine's library; floor: native + "
+                    "every document's file checked, \"files\" of them there; the window checks "
+                    "the files of the rows it paints: \"checked\")\n");
         db.unlink(&raw);
         database = nullptr;
         return total;
