@@ -12,6 +12,7 @@
 #include "controls/datarows.h"
 #include "data/odbc.h"
 #include "data/query.h"
+#include "data/sqlitelibrary.h"
 #include "platform/printing.h"
 
 #include "benchtable.h"
@@ -159,6 +160,11 @@ bool printList(int rows, int printed) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's first connection sets SQLite up before the library starts;
+    // here the bench's own tables would start it first. Every figure, the
+    // floors too, is taken with the same library settings.
+    if (!SqliteLibrary::keepNoMemoryStatistics())
+        std::printf("SQLite started before its settings: it keeps memory statistics\n");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
