@@ -222,6 +222,7 @@ void PlanCells::readEntries(std::vector<std::unique_ptr<Cell>>& cells) {
 void PlanCells::placeCells(std::vector<std::unique_ptr<Cell>>& cells) {
     bool outOfRange = false;
     RowIndex rowOf;
+    Owned.reserve(Owned.size() + cells.size());
     for (auto& pending : cells) {
         Cell& cell = *pending;
         const int row = rowOf(cell.entry.EMPLOYEE_ID);
