@@ -13,8 +13,8 @@
 //                 the entries read again, the grid filled, the labels) and
 //                 the window's repaint, as the user sees it
 //
-//   fillgrid_bench [--loop fill|paint|f5]   (the last: SQLite, 200 employees,
-//                                            that part 200 times, for a profiler)
+//   fillgrid_bench [--loop fill|paint|repaint|f5]   (the last: SQLite, 200
+//            employees, that part 200 times, for a profiler; repaint: the window's)
 
 #include "benchdatabase.h"
 #include "benchplan.h"
@@ -22,6 +22,7 @@
 #include "planner/cells.h"
 #include "planner/fmain.h"
 #include "planner/plancells.h"
+#include "planner/stripgrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -186,7 +187,11 @@ int loop(const std::string& part) {
             window.fill();
         else if (part == "paint")
             window.paint();
-        else
+        else if (part == "repaint") {
+            planner.RowGrid->update();
+            planner.EmplRows->update();
+            planner.repaint();
+        } else
             window.refresh();
     }
     std::printf("grid paints %d\n", paints);
