@@ -1,5 +1,6 @@
 #include "planner/fmain.h"
 
+#include "app/afterfirstpaint.h"
 #include "app/configfile.h"
 #include "app/docrecovery.h"
 #include "controls/calendarpopup.h"
@@ -150,8 +151,9 @@ TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(
     Fmain1 = this;
     setObjectName(QStringLiteral("Fmain1"));
     initPlannerResources();
-    // Every window and message box of the program carries its icon.
-    QApplication::setWindowIcon(programIcon());
+    // Every window and message box of the program carries its icon (its
+    // eight sizes are decoded after the first painting of the plan).
+    AfterFirstPaint::run([] { QApplication::setWindowIcon(programIcon()); });
     setWindowTitle(qs(versionText()));
 
     // The log opens with the version as its title line; the installation's settings.
@@ -487,7 +489,7 @@ void TFmain1::setCurrentDate(TDateTime date) {
         DatePicker1->setDate(DateTime::toQDate(D));
     }
     if (calendarOpen()) {
-        DatePicker1->calendarWidget()->setSelectedDate(DateTime::toQDate(D));
+        Calendar->setSelectedDate(DateTime::toQDate(D));
         return;
     }
     refreshGrid();
@@ -785,7 +787,7 @@ void TFmain1::showSchedule(const std::string& scheduleId) {
 // ---------------------------------------------------------------- date navigation
 
 bool TFmain1::calendarOpen() const {
-    return CalendarPopup::isOpen(DatePicker1);
+    return Calendar && Calendar->isVisible();
 }
 
 void TFmain1::openCalendar() {
@@ -932,7 +934,7 @@ bool TFmain1::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == ScrollBox->viewport() && event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent*>(event));
         return true;
-    } else if (watched == DatePicker1->calendarWidget()) {
+    } else if (watched == Calendar) {
         if (event->type() == QEvent::Show)
             guarded([this] { DatePicker1DropDown(); });
         else if (event->type() == QEvent::Hide)

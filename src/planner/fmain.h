@@ -23,6 +23,7 @@
 #include <vector>
 
 class QAction;
+class QCalendarWidget;
 class QDateEdit;
 class QLabel;
 class QMenu;
@@ -238,6 +239,7 @@ public:
     QPushButton* weekView1 = nullptr;
     QPushButton* dayView1 = nullptr;
     QDateEdit* DatePicker1 = nullptr;
+    QCalendarWidget* Calendar = nullptr; // DatePicker1's, once made
     QLabel* EntryText = nullptr;
     QLabel* CountText = nullptr;
     QScrollArea* ScrollBox = nullptr;
