@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 TFmain1* Fmain1 = nullptr;
 
@@ -159,6 +160,8 @@ TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(
     // The log opens with the version as its title line; the installation's settings.
     openLog(versionText());
     openConfig("");
+    // The connection is made while the window builds its controls.
+    startConnecting(connectionString);
 
     buildComponents();
     buildMenus();
@@ -184,7 +187,7 @@ TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(
     move(0, 0);
     setWindowState(Qt::WindowMaximized);
 
-    openConnection(connectionString);
+    awaitConnection();
     if (!Exceptions::applicationTerminating())
         FormCreate();
 }
@@ -199,7 +202,7 @@ bool TFmain1::connected() const {
     return Connection && Connection->connected();
 }
 
-void TFmain1::openConnection(const std::string& connectionString) {
+void TFmain1::startConnecting(const std::string& connectionString) {
     Connection = std::make_unique<Odbc>();
     database = Connection.get();
     for (Query* q : {&cellQuery, &entryQuery, &employeeQuery, &scheduleQuery})
@@ -215,9 +218,19 @@ void TFmain1::openConnection(const std::string& connectionString) {
         target = ConnectionSetting::connectionString(static_cast<int>(argv.size()), argv.data());
     }
     databaseFile = sqliteDatabaseFile(target);
+    connectionTarget = target;
+    // The driver's connect touches nothing of the window; the connection is
+    // not used until awaitConnection.
+    connecting = std::async(std::launch::async, [connection = Connection.get(), target] {
+        connection->connect(target);
+    });
+}
+
+void TFmain1::awaitConnection() {
+    const std::string& target = connectionTarget;
     try {
         raise();
-        Connection->connect(target);
+        connecting.get();
         if (Connection->connected())
             Schema::ensureSchema(*Connection);
     } catch (const UserException&) {
