@@ -4,6 +4,7 @@
 // straight through the SQLite C API into a new database file.
 
 #include "data/connectionsetting.h"
+#include "data/sqlitelibrary.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -13,6 +14,14 @@
 #include <string>
 
 namespace BenchTable {
+
+// The program's first connection sets SQLite up before the library starts;
+// a bench's own tables would start it first. Called at the start of a bench,
+// every figure of it, the floors too, is taken with the program's settings.
+inline void setUpSqliteAsTheProgramDoes() {
+    if (!SqliteLibrary::keepNoMemoryStatistics())
+        std::printf("SQLite started before its settings: it keeps memory statistics\n");
+}
 
 // The ten columns, in their order.
 inline constexpr const char* columns =

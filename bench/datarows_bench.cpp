@@ -5,7 +5,8 @@
 // (every column bound as SQL_C_CHAR) and Query alone, so that the driver's
 // share and the grid's share show apart, and the growth. On SQLite always,
 // on PostgreSQL when VELKORA_TEST_PG names a server. Then prints a 1,000-row
-// list to a PDF file and prints the time and the pages per second.
+// list to a PDF file and prints the time and the pages per second. SQLite is
+// set up as the program's first connection sets it up.
 //
 //   datarows_bench [rows] [printed rows]
 
@@ -34,7 +35,7 @@ const std::string selectAll =
     std::string("select ") + BenchTable::columns + " from bench order by ID";
 
 struct Figures {
-    double native = 0, odbc = 0, query = 0, refresh = 0;
+    double native = 0, odbc = 0, query = 0, refresh = 0, repaint = 0;
     bool complete = false;
 };
 
@@ -87,9 +88,11 @@ Figures measure(const std::string& connection, int rows,
         }
     });
     const std::string middle = std::to_string(rows / 2);
+    f.repaint = 1e30;
     f.refresh = bestOf(5, [&] {
         grid.refresh(middle);
-        QApplication::processEvents(); // the table repaints
+        // The table repaints (its share printed apart).
+        f.repaint = std::min(f.repaint, bestOf(1, [] { QApplication::processEvents(); }));
     });
     f.complete = nativeRows == rows && odbcRows == rows && queryRows == rows &&
                  grid.RowCount() - 1 == rows && grid.getId(grid.Row()) == middle;
@@ -105,6 +108,8 @@ void print(const char* engine, const char* nativeName, int rows, const Figures& 
     std::printf("  %-40s %8.2f ms\n", "Query alone (asText):", f.query * 1000);
     std::printf("  %-40s %8.2f ms\n",
                 "TDataRows refresh (select by id, repaint):", f.refresh * 1000);
+    std::printf("  %-40s %8.2f ms\n",
+                "  of which the repaint of the shown rows:", f.repaint * 1000);
     std::printf(
         "  ratio refresh / floor: %.2f   refresh / raw ODBC: %.2f   refresh / Query: %.2f\n",
         f.native > 0 ? f.refresh / f.native : 0.0, f.odbc > 0 ? f.refresh / f.odbc : 0.0,
@@ -159,6 +164,7 @@ bool printList(int rows, int printed) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchTable::setUpSqliteAsTheProgramDoes();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;

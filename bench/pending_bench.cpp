@@ -4,7 +4,9 @@
 // read through the engine's own library (the SQLite C API, libpq), every
 // column of every row as text, plus the file rule done once per document
 // (one openat2 below the opened documents folder and an fstat). Prints the
-// ratio per list and the growth. On SQLite always, on PostgreSQL when
+// ratio per list, how many files the floor found and how many the window
+// checked (it looks only at the files of the rows it paints), and the
+// growth. On SQLite always, on PostgreSQL when
 // VELKORA_BENCH_PG (or VELKORA_TEST_PG) holds the ODBC connection string of a
 // server (scripts/postgres.sh prints one).
 //
@@ -170,8 +172,8 @@ double run(const std::string& engine, const std::string& connection, int documen
         QApplication::processEvents();
         Query raw;
         db.link(&raw);
-        std::printf("%-10s %-11s %6s %10s %10s %10s %7s\n", "engine", "list", "rows", "Query s",
-                    "floor s", "refresh s", "ratio");
+        std::printf("%-10s %-11s %6s %10s %10s %10s %10s %7s  %7s %8s\n", "engine", "list", "rows",
+                    "native s", "Query s", "floor s", "refresh s", "ratio", "files", "checked");
         for (const PendingPageKind& kind : pendingPages()) {
             TPendingPage& page = window.page(kind.page);
             const std::string sql = PendingList::listStatement(db.dialect(), kind.page);
@@ -195,6 +197,7 @@ double run(const std::string& engine, const std::string& connection, int documen
                 native(sql, bytes);
                 files = bareFileChecks(folder, paths);
             });
+            const double statement = bestOf(5, [&] { native(sql, bytes); });
             window.RowControl->setCurrentWidget(page.Sheet);
             QApplication::processEvents();
             const std::string middle = page.rowId(std::max(1, page.Rows->RowCount() / 2));
@@ -204,12 +207,15 @@ double run(const std::string& engine, const std::string& connection, int documen
                 db.commit();
             });
             total += refresh;
-            std::printf("%-10s %-11s %6ld %10.4f %10.4f %10.4f %7.2f  (%d files)\n", engine.c_str(),
-                        kind.caption, rows, read, floor, refresh, floor > 0 ? refresh / floor : 0.0,
-                        files);
+            std::printf("%-10s %-11s %6ld %10.4f %10.4f %10.4f %10.4f %7.2f  %7d %8d\n",
+                        engine.c_str(), kind.caption, rows, statement, read, floor, refresh,
+                        floor > 0 ? refresh / floor : 0.0, files, page.filesChecked());
             if (page.Rows->RowCount() - 1 != rows)
                 std::printf("  the list shows %d rows\n", page.Rows->RowCount() - 1);
         }
+        std::printf("(native: the statement alone through the engine's library; floor: native + "
+                    "every document's file checked, \"files\" of them there; the window checks "
+                    "the files of the rows it paints: \"checked\")\n");
         db.unlink(&raw);
         database = nullptr;
         return total;

@@ -96,6 +96,7 @@ bool runPostgres(const std::string& server, int rows, double& seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    BenchTable::setUpSqliteAsTheProgramDoes();
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     bool complete = true;
     double small = 0, large = 0;

@@ -282,30 +282,22 @@ void DataRowsCore::refresh(id_t Id) {
     clearRowState();
     {
         RowsChange change(*this);
-        SetRowCount(1);
+        // The texts of the rows shown before stay in cells_ beyond the row
+        // count while the new rows are read: each new value is written over
+        // one of them, so that a list read again at about its size allocates
+        // next to nothing. What is left over goes at the end, also when a
+        // read fails half-way (the rows read so far stay).
+        struct DropSurplus {
+            DataRowsCore& core;
+            ~DropSurplus() {
+                core.cells_.resize(static_cast<std::size_t>(core.rowCount_) * core.colCount_);
+            }
+        } dropSurplus{*this};
+        rowCount_ = 1;
         col_ = 0;
         row_ = anchorRow_ = 0;
-        if (ResultSet) {
-            // The result's columns are looked up once, by name.
-            std::vector<unsigned> columns;
-            for (int row = 1; ResultSet->next(); ++row) {
-                if (columns.empty())
-                    for (int c = 0; c < Meta.Count(); ++c)
-                        columns.push_back(ResultSet->fieldByName(Meta[c]).column);
-                SetRowCount(row + 1);
-                for (int c = 0; c < colCount_ && c < Meta.Count(); ++c) {
-                    const unsigned column = columns[static_cast<std::size_t>(c)];
-                    std::string text = column ? ResultSet->asText(ResultSet->fieldByColumn(column))
-                                              : std::string();
-                    cells_[static_cast<std::size_t>(row) * colCount_ + c] =
-                        data2cell(c, std::move(text));
-                }
-                if (!Id.empty() && getId(row) == Id) {
-                    SelectRow = row;
-                    Id.clear();
-                }
-            }
-        }
+        if (ResultSet)
+            SelectRow = readRows(*ResultSet, Id);
         row_ = anchorRow_ = FixedRows();
     }
     const bool IsIdRow = SelectRow != 0;
@@ -317,6 +309,47 @@ void DataRowsCore::refresh(id_t Id) {
         fail("DataRows::refresh, invalid SelectRow");
     MoveCurrent(col_, SelectRow);
     selectOneRow();
+}
+
+int DataRowsCore::readRows(Query& ResultSet, id_t Id) {
+    const int columnCount = std::min(colCount_, Meta.Count());
+    // The result's columns are looked up once, by name.
+    std::vector<unsigned> columns;
+    int SelectRow = 0;
+    for (int row = 1; ResultSet.next(); ++row) {
+        if (columns.empty())
+            for (int c = 0; c < columnCount; ++c)
+                columns.push_back(ResultSet.fieldByName(Meta[c]).column);
+        const std::size_t first = static_cast<std::size_t>(row) * colCount_;
+        if (cells_.size() < first + colCount_)
+            cells_.resize(first + colCount_);
+        rowCount_ = row + 1;
+        if (row == 1)
+            row_ = anchorRow_ = 1; // FixedRows is 1 from the first data row on
+        int c = 0;
+        try {
+            for (; c < colCount_; ++c) {
+                std::string& cell = cells_[first + c];
+                const unsigned column = c < columnCount ? columns[static_cast<std::size_t>(c)] : 0;
+                if (column)
+                    ResultSet.readText(ResultSet.fieldByColumn(column), cell);
+                else
+                    cell.clear();
+                if (c < columnCount && OnDataToCell)
+                    OnDataToCell(eventSender(), c, cell);
+            }
+        } catch (...) {
+            // The row read half-way keeps no text of the rows shown before.
+            for (; c < colCount_; ++c)
+                cells_[first + c].clear();
+            throw;
+        }
+        if (!Id.empty() && getId(row) == Id) {
+            SelectRow = row;
+            Id.clear();
+        }
+    }
+    return SelectRow;
 }
 
 void DataRowsCore::refreshNext() {

@@ -220,6 +220,9 @@ protected:
 private:
     class RowsChange;
     void applySelect();
+    // Fills the data rows from the result set (refresh step 4); the row
+    // whose id equals Id, 0 when none does.
+    int readRows(Query& ResultSet, id_t Id);
     void selectOneRow();
     void setCurrent(int col, int row, bool extend);
     [[noreturn]] static void fail(const std::string& text);

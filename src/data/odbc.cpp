@@ -3,6 +3,7 @@
 #include "data/changewatch.h"
 #include "data/connectionsetting.h"
 #include "data/query.h"
+#include "data/sqlitelibrary.h"
 #include "platform/filemodes.h"
 
 #include <algorithm>
@@ -175,6 +176,7 @@ void Odbc::checkResult(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
 // ---------------------------------------------------------------- Odbc
 
 Odbc::Odbc(OdbcParams params) : params_(params) {
+    SqliteLibrary::keepNoMemoryStatistics();
     // Should setting the version fail, the environment handle is freed again
     // by its owner as the constructor unwinds.
     environment_.allocate(SQL_NULL_HANDLE);

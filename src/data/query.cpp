@@ -206,29 +206,35 @@ std::string utf16ToUtf8(const SQLWCHAR* p, std::size_t units) {
     return out;
 }
 
-// "1.2500" -> "1.25", "10.0000" -> "10", "-0.0000" -> "0".
-std::string plainDecimal(std::string s) {
+// "1.2500" -> "1.25", "10.0000" -> "10", "-0.0000" -> "0". The texts are
+// brought into form where they stand, so that a list's cells keep their room.
+void makePlainDecimal(std::string& s) {
     if (s.find('.') != std::string::npos && s.find_first_of("eE") == std::string::npos) {
         while (!s.empty() && s.back() == '0')
             s.pop_back();
         if (!s.empty() && s.back() == '.')
             s.pop_back();
     }
-    if (s.empty() || s == "-0" || s == "-")
-        return s.empty() ? s : "0";
-    if (s[0] == '.')
-        return "0" + s;
-    if (s.size() > 1 && s[0] == '-' && s[1] == '.')
-        return "-0" + s.substr(1);
-    return s;
+    if (s.empty())
+        return;
+    if (s == "-0" || s == "-")
+        s.assign(1, '0');
+    else if (s[0] == '.')
+        s.insert(0, 1, '0');
+    else if (s.size() > 1 && s[0] == '-' && s[1] == '.')
+        s.insert(1, 1, '0');
 }
 
-std::string floatText(double v) {
-    if (v == 0)
-        return "0";
+void writeFloat(double v, std::string& out) {
+    out.clear();
+    if (v == 0) {
+        out += '0';
+        return;
+    }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v); // the C locale: "." as decimal point
-    return buf;
+    // The C locale: "." as decimal point.
+    const int length = std::snprintf(buf, sizeof buf, "%.15g", v);
+    out.append(buf, static_cast<std::size_t>(std::clamp(length, 0, int(sizeof buf) - 1)));
 }
 
 bool isDigits(const std::string& s, std::size_t pos, std::size_t n) {
@@ -242,17 +248,19 @@ bool isDigits(const std::string& s, std::size_t pos, std::size_t n) {
 // A date-time an engine returned as text ("2010-08-15 00:00:00", possibly with
 // fractions) in the form a date-time column reads: fractions dropped, the date
 // alone at midnight. Other texts stay as they are.
-std::string dateTimeTextForm(std::string s) {
+void makeDateTimeForm(std::string& s) {
     if (s.size() < 19 || !isDigits(s, 0, 4) || s[4] != '-' || !isDigits(s, 5, 2) || s[7] != '-' ||
         !isDigits(s, 8, 2) || (s[10] != ' ' && s[10] != 'T') || !isDigits(s, 11, 2) ||
         s[13] != ':' || !isDigits(s, 14, 2) || s[16] != ':' || !isDigits(s, 17, 2))
-        return s;
+        return;
     if (s.size() > 19 && (s[19] != '.' || !isDigits(s, 20, s.size() - 20)))
-        return s;
-    if (s.compare(11, 8, "00:00:00") == 0)
-        return s.substr(0, 10);
+        return;
+    if (s.compare(11, 8, "00:00:00") == 0) {
+        s.resize(10);
+        return;
+    }
     s[10] = ' ';
-    return s.substr(0, 19);
+    s.resize(19);
 }
 
 bool isDecimalText(const std::string& s) {
@@ -266,10 +274,11 @@ bool isDecimalText(const std::string& s) {
 // SQLite hands computed values (aggregates, expressions) over as text: a
 // date-time as "2010-08-15 00:00:00", a real as "10.0". They read as the
 // columns of those types read.
-std::string computedTextForm(std::string s) {
+void makeComputedForm(std::string& s) {
     if (isDecimalText(s))
-        return plainDecimal(std::move(s));
-    return dateTimeTextForm(std::move(s));
+        makePlainDecimal(s);
+    else
+        makeDateTimeForm(s);
 }
 
 // Fixed-width digits without the cost of a format string: a date-time is
@@ -282,15 +291,18 @@ char* putDigits(char* out, int value, int width) {
     return out + width;
 }
 
-// "first<separator>second<separator>third" with first firstWidth digits wide
-// and the others two; values out of those widths go through the format.
-std::string threeParts(int first, int firstWidth, char separator, int second, int third) {
+// Appends "first<separator>second<separator>third" with first firstWidth
+// digits wide and the others two; values out of those widths go through the
+// format.
+void appendThreeParts(std::string& out, int first, int firstWidth, char separator, int second,
+                      int third) {
     const int firstLimit = firstWidth == 4 ? 9999 : 99;
     if (first < 0 || first > firstLimit || second < 0 || second > 99 || third < 0 || third > 99) {
         char buf[48];
         std::snprintf(buf, sizeof buf, "%0*d%c%02d%c%02d", firstWidth, first, separator, second,
                       separator, third);
-        return buf;
+        out += buf;
+        return;
     }
     char buf[10];
     char* p = putDigits(buf, first, firstWidth);
@@ -298,21 +310,24 @@ std::string threeParts(int first, int firstWidth, char separator, int second, in
     p = putDigits(p, second, 2);
     *p++ = separator;
     p = putDigits(p, third, 2);
-    return std::string(buf, p);
+    out.append(buf, p);
 }
 
-std::string datePartText(int year, int month, int day) {
-    return threeParts(year, 4, '-', month, day);
+void appendDate(std::string& out, int year, int month, int day) {
+    appendThreeParts(out, year, 4, '-', month, day);
 }
 
-std::string timePartText(int hour, int minute, int second) {
-    return threeParts(hour, 2, ':', minute, second);
+void appendTime(std::string& out, int hour, int minute, int second) {
+    appendThreeParts(out, hour, 2, ':', minute, second);
 }
 
-template <typename T> std::string integerText(T v) {
+template <typename T> void writeInteger(T v, std::string& out) {
     char buf[24];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::string();
+    if (ec == std::errc())
+        out.assign(buf, end);
+    else
+        out.clear();
 }
 
 // The SQLite driver keeps every value as text and would parse integers and
@@ -341,13 +356,15 @@ StoredText sqliteStoredText(SQLSMALLINT sqlType) {
 
 // A real as SQLite writes it ("12.5", "10.0", "1.0e+20") in the form a
 // double column reads ("12.5", "10", "1e+20").
-std::string realTextForm(std::string s) {
+void makeRealForm(std::string& s) {
     if (s.find_first_of("eE") != std::string::npos) {
         char* end = nullptr;
         const double v = std::strtod(s.c_str(), &end);
-        return end && *end == 0 ? floatText(v) : s;
+        if (end && *end == 0)
+            writeFloat(v, s);
+        return;
     }
-    return plainDecimal(std::move(s));
+    makePlainDecimal(s);
 }
 
 // Room for any integer or real, or a date-time with fractions.
@@ -630,8 +647,15 @@ std::string Query::columnName(unsigned column) const {
 }
 
 std::string Query::asText(const FieldValue& value) const {
+    std::string text;
+    readText(value, text);
+    return text;
+}
+
+void Query::readText(const FieldValue& value, std::string& out) const {
+    out.clear();
     if (value.column == 0 || value.indicator == SQL_NULL_DATA || value.data == nullptr)
-        return {};
+        return;
     const Column& c = columns_[value.column - 1];
     switch (value.cType) {
     case SQL_C_CHAR: {
@@ -642,18 +666,20 @@ std::string Query::asText(const FieldValue& value) const {
             value.indicator >= 0 && static_cast<std::size_t>(value.indicator) < room
                 ? static_cast<std::size_t>(value.indicator)
                 : strnlen(p, room);
-        std::string s(p, length);
+        out.assign(p, length);
         if (c.storedInteger)
-            return s;
+            return;
         if (c.storedDateTime)
-            return dateTimeTextForm(std::move(s));
+            return makeDateTimeForm(out);
         if (c.storedReal)
-            return realTextForm(std::move(s));
+            return makeRealForm(out);
         if (value.sqlType == SQL_NUMERIC || value.sqlType == SQL_DECIMAL)
-            return plainDecimal(s);
-        trimIncompleteUtf8(s);
-        cutCharacters(s, characterLimit(c.sqlType, c.size));
-        return c.expression ? computedTextForm(std::move(s)) : s;
+            return makePlainDecimal(out);
+        trimIncompleteUtf8(out);
+        cutCharacters(out, characterLimit(c.sqlType, c.size));
+        if (c.expression)
+            makeComputedForm(out);
+        return;
     }
     case SQL_C_WCHAR: {
         const auto* p = static_cast<const SQLWCHAR*>(value.data);
@@ -661,62 +687,66 @@ std::string Query::asText(const FieldValue& value) const {
         std::size_t units = 0;
         while (units < maxUnits && p[units] != 0)
             ++units;
-        std::string s = utf16ToUtf8(p, units);
-        cutCharacters(s, characterLimit(c.sqlType, c.size));
-        return s;
+        out = utf16ToUtf8(p, units);
+        cutCharacters(out, characterLimit(c.sqlType, c.size));
+        return;
     }
     case SQL_C_SLONG: {
         SQLINTEGER v = 0;
         std::memcpy(&v, value.data, sizeof v);
-        return integerText(v);
+        return writeInteger(v, out);
     }
     case SQL_C_SSHORT: {
         std::int16_t v = 0;
         std::memcpy(&v, value.data, sizeof v);
-        return value.isUnsigned == SQL_TRUE ? std::to_string(static_cast<std::uint16_t>(v))
-                                            : std::to_string(v);
+        if (value.isUnsigned == SQL_TRUE)
+            return writeInteger(static_cast<std::uint16_t>(v), out);
+        return writeInteger(v, out);
     }
     case SQL_C_STINYINT: {
         std::int8_t v = 0;
         std::memcpy(&v, value.data, sizeof v);
-        return value.isUnsigned == SQL_TRUE ? std::to_string(static_cast<std::uint8_t>(v))
-                                            : std::to_string(v);
+        if (value.isUnsigned == SQL_TRUE)
+            return writeInteger(static_cast<unsigned>(static_cast<std::uint8_t>(v)), out);
+        return writeInteger(static_cast<int>(v), out);
     }
     case SQL_C_SBIGINT: {
         SQLBIGINT v = 0;
         std::memcpy(&v, value.data, sizeof v);
-        return integerText(v);
+        return writeInteger(v, out);
     }
     case SQL_C_FLOAT: {
         SQLREAL v = 0;
         std::memcpy(&v, value.data, sizeof v);
-        return floatText(v);
+        return writeFloat(v, out);
     }
     case SQL_C_DOUBLE: {
         SQLDOUBLE v = 0;
         std::memcpy(&v, value.data, sizeof v);
-        return floatText(v);
+        return writeFloat(v, out);
     }
     case SQL_C_TYPE_DATE: {
         SQL_DATE_STRUCT d;
         std::memcpy(&d, value.data, sizeof d);
-        return datePartText(d.year, d.month, d.day);
+        return appendDate(out, d.year, d.month, d.day);
     }
     case SQL_C_TYPE_TIME: {
         SQL_TIME_STRUCT t;
         std::memcpy(&t, value.data, sizeof t);
-        return timePartText(t.hour, t.minute, t.second);
+        return appendTime(out, t.hour, t.minute, t.second);
     }
     case SQL_C_TYPE_TIMESTAMP: {
         SQL_TIMESTAMP_STRUCT ts;
         std::memcpy(&ts, value.data, sizeof ts);
-        const std::string date = datePartText(ts.year, ts.month, ts.day);
+        appendDate(out, ts.year, ts.month, ts.day);
         if (ts.hour == 0 && ts.minute == 0 && ts.second == 0)
-            return date;
-        return date + " " + timePartText(ts.hour, ts.minute, ts.second);
+            return;
+        out += ' ';
+        return appendTime(out, ts.hour, ts.minute, ts.second);
     }
     default:
-        return "SQL TYPE NOT SUPPORTED";
+        out.append("SQL TYPE NOT SUPPORTED");
+        return;
     }
 }
 

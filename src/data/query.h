@@ -65,6 +65,8 @@ public:
     FieldValue fieldByName(const std::string& name) const;
     // The value as text (forms at the top of this file); never throws.
     std::string asText(const FieldValue& value) const;
+    // The same written into out, whose room is used again (a list's cells).
+    void readText(const FieldValue& value, std::string& out) const;
     // asText(fieldByName(name)).
     std::string text(const std::string& name) const { return asText(fieldByName(name)); }
 

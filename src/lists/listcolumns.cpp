@@ -44,23 +44,32 @@ std::string minutesCell(const std::string& data) {
 } // namespace
 
 std::string dataToCell(Conversion conversion, const std::string& data) {
+    std::string cell = data;
+    convertToCell(conversion, cell);
+    return cell;
+}
+
+void convertToCell(Conversion conversion, std::string& data) {
     switch (conversion) {
     case Conversion::YesNo:
-        if (data.empty())
-            return data;
-        return loadStr(isZero(data) ? 39 : 38);
+        if (!data.empty())
+            data = loadStr(isZero(data) ? 39 : 38);
+        return;
     case Conversion::EmptyCancelled:
-        return data.empty() ? "1" : data;
+        if (data.empty())
+            data = "1";
+        return;
     case Conversion::Minutes:
-        return minutesCell(data);
+        data = minutesCell(data);
+        return;
     case Conversion::Currency:
-        return Currency::toCell(data);
+        data = Currency::toCell(data);
+        return;
     case Conversion::Plain:
     case Conversion::EmptyZero:
     case Conversion::QuotedName:
-        return data;
+        return; // the text as it stands
     }
-    return data;
 }
 
 std::string cellToData(Conversion conversion, const std::string& cell) {

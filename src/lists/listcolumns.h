@@ -45,6 +45,8 @@ struct ListColumn {
 
 // A cell's text from the database's text of a column with that conversion.
 std::string dataToCell(Conversion conversion, const std::string& data);
+// The same where the text stands; a text the conversion keeps is not copied.
+void convertToCell(Conversion conversion, std::string& data);
 // The database's text from a cell's text.
 std::string cellToData(Conversion conversion, const std::string& cell);
 

@@ -179,7 +179,7 @@ void TListPage::store(const id_t& id) {
 
 void TListPage::dataToCell(int col, std::string& data) {
     if (col >= 0 && col < layout_.count())
-        data = ::dataToCell(layout_[col].conversion, data);
+        convertToCell(layout_[col].conversion, data);
 }
 
 void TListPage::cellToData(int col, std::string& data) {

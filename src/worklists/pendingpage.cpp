@@ -2,7 +2,6 @@
 
 #include "app/configfile.h"
 #include "lists/fmdetail.h"
-#include "platform/containedpath.h"
 #include "platform/docfiles.h"
 #include "records/tracks.h"
 
@@ -10,6 +9,8 @@ TPendingPage::TPendingPage(TFmdetail1& window, const PendingPageKind& kind)
     : TListPage(window, QString::fromUtf8(kind.caption), pendingLayout(kind)), kind_(kind) {
     markCol_ = col(kind.markColumn);
     dateCol_ = col(kind.dateColumn);
+    availableCol_ = col("AVAILABLE");
+    fileCol_ = col("DOC_DATA");
     Sheet->setObjectName(QString::fromUtf8(kind.name));
     Rows->setObjectName(QString::fromUtf8(kind.gridName));
 }
@@ -26,9 +27,35 @@ std::string TPendingPage::rowStatement(const id_t& id) {
 }
 
 void TPendingPage::afterRefresh(int&, bool) {
-    const ContainedFiles files;
-    for (int row = 1; row < Rows->RowCount(); ++row)
-        setData("AVAILABLE", files.plainFile(data("DOC_DATA", row)) ? "1" : "0", row);
+    fileKnown_.assign(static_cast<std::size_t>(Rows->RowCount()), false);
+    // The folder is opened anew: the setting may name another one now.
+    files_.reset();
+    filesChecked_ = 0;
+}
+
+void TPendingPage::afterRead(const id_t& id) {
+    if (const int row = currentRow(); row > 0 && static_cast<std::size_t>(row) < fileKnown_.size())
+        fileKnown_[static_cast<std::size_t>(row)] = false;
+    TListPage::afterRead(id);
+}
+
+bool TPendingPage::available(int row) const {
+    if (row == 0)
+        row = currentRow();
+    if (row < 1 || row >= Rows->RowCount())
+        return false;
+    const auto at = static_cast<std::size_t>(row);
+    if (fileKnown_.size() <= at)
+        fileKnown_.resize(static_cast<std::size_t>(Rows->RowCount()), false);
+    if (!fileKnown_[at]) {
+        if (!files_)
+            files_.emplace();
+        const bool there = files_->plainFile(Rows->getData(fileCol_, row));
+        ++filesChecked_;
+        Rows->setData(there ? "1" : "0", availableCol_, row);
+        fileKnown_[at] = true;
+    }
+    return Rows->getData(availableCol_, row) == "1";
 }
 
 bool TPendingPage::ofCancelledAppointment(int row) const {
@@ -36,8 +63,12 @@ bool TPendingPage::ofCancelledAppointment(int row) const {
 }
 
 PendingRules::RowMark TPendingPage::mark(int row) const {
-    return PendingRules::rowMark(data("APP_ID", row), data("CANCELLED", row),
-                                 data("AVAILABLE", row));
+    const std::string appId = data("APP_ID", row);
+    const std::string cancelled = data("CANCELLED", row);
+    // A row written red says nothing of its file: the file is not looked at.
+    if (PendingRules::ofCancelledAppointment(appId, cancelled))
+        return PendingRules::RowMark::Cancelled;
+    return PendingRules::rowMark(appId, cancelled, available(row) ? "1" : "0");
 }
 
 RowStyle TPendingPage::rowStyle(int row) const {

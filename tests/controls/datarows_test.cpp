@@ -178,6 +178,54 @@ TEST_P(DataRowsTest, AnEmptyResultLeavesOnlyTheLabelRow) {
     EXPECT_EQ(grid->RowCount(), 1);
 }
 
+// The rows of a list read again are written over the texts of the rows shown
+// before: none of those may show through, whether the new list is shorter,
+// holds NULLs, lacks a column, fails half-way or is longer again.
+TEST_P(DataRowsTest, ARefreshShowsNoTextOfTheRowsShownBefore) {
+    grid->SetMetaData("NAME,CITY,NOTE,ITEM_ID,MISSING");
+    grid->refresh("");
+    ASSERT_EQ(grid->RowCount(), 6);
+    changeOnSecond("update items set NOTE=NULL where ITEM_ID=2");
+    changeOnSecond("delete from items where ITEM_ID>=4");
+    grid->refresh("3");
+    EXPECT_EQ(grid->RowCount(), 4);
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->Cells(2, 1), "note1");
+    EXPECT_EQ(grid->Cells(2, 2), ""); // NULL
+    EXPECT_EQ(grid->Cells(4, 3), ""); // not in the result
+    EXPECT_EQ(grid->Cells(0, 4), ""); // beyond the rows
+    EXPECT_EQ(grid->Table()->model()->rowCount(), 3);
+
+    // A conversion that fails in the first row's CITY: the rows read so far
+    // stay, the row read half-way holds nothing after the failure.
+    grid->OnDataToCell = [](TDataRows&, int, std::string& data) {
+        if (data == "city1")
+            throw UserException(84);
+    };
+    EXPECT_THROW(grid->refresh(""), UserException);
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Cells(0, 1), "name1");
+    for (int col : {1, 2, 3, 4})
+        EXPECT_EQ(grid->Cells(col, 1), "") << col;
+    EXPECT_EQ(grid->Cells(0, 2), "");
+
+    // Longer again: every row as the database holds it.
+    grid->OnDataToCell = nullptr;
+    changeOnSecond("insert into items values(4,'name4',NULL,'note4')");
+    changeOnSecond("insert into items values(5,'name5','city5',NULL)");
+    grid->refresh("5");
+    ASSERT_EQ(grid->RowCount(), 6);
+    EXPECT_EQ(grid->Row(), 5);
+    const std::vector<std::vector<std::string>> rows = {{"name1", "city1", "note1", "1", ""},
+                                                        {"name2", "city2", "", "2", ""},
+                                                        {"name3", "city3", "note3", "3", ""},
+                                                        {"name4", "", "note4", "4", ""},
+                                                        {"name5", "city5", "", "5", ""}};
+    for (int row = 1; row <= 5; ++row)
+        for (int col = 0; col < 5; ++col)
+            EXPECT_EQ(grid->Cells(col, row), rows[row - 1][col]) << col << "," << row;
+}
+
 TEST_P(DataRowsTest, AnIdWithAnEmptyPartIsEmptyAndTheFirstOfTwoEqualIdsIsSelected) {
     changeOnSecond("insert into items values(6,'name6',NULL,'note6')");
     grid->SetMetaRowId("ITEM_ID,CITY");

@@ -172,10 +172,16 @@ TEST_P(ValueTest, ReadsTheSameTextsOnEveryEngine) {
 
     q.execSQL("select ID,NAME,MEMO,FLAG,CHARGE,WHEN_AT,N from vals order by ID");
     std::vector<std::vector<std::string>> rows;
+    // Read into a text that holds another value (a list's cell read again)
+    // every value reads the same.
+    std::string into = "a longer text held before, longer than any value";
     while (q.next()) {
         std::vector<std::string> row;
-        for (unsigned col = 1; col <= 7; ++col)
+        for (unsigned col = 1; col <= 7; ++col) {
             row.push_back(q.asText(q.fieldByColumn(col)));
+            q.readText(q.fieldByColumn(col), into);
+            EXPECT_EQ(into, row.back()) << col;
+        }
         rows.push_back(row);
     }
     const std::vector<std::vector<std::string>> expected = {

@@ -17,9 +17,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QTableView>
 #include <QTest>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 using testing::HasSubstr;
 
@@ -250,6 +253,8 @@ TEST_P(PendingWindowTest, CellsShowTheFlagsAndWhetherTheFileIsThere) {
         EXPECT_EQ(page.cell("CANCELLED", a), "0");
         EXPECT_EQ(page.cell("CANCELLED", b), "1") << "no appointment reads as cancelled";
         EXPECT_FALSE(page.ofCancelledAppointment(b)) << "but is not one";
+        EXPECT_TRUE(page.available(a));
+        EXPECT_FALSE(page.available(b));
         EXPECT_EQ(page.cell("AVAILABLE", a), "1");
         EXPECT_EQ(page.cell("AVAILABLE", b), "0");
         EXPECT_EQ(page.rowId(b), withoutApp);
@@ -447,6 +452,78 @@ TEST_P(PendingWindowTest, OpenDocumentCommitsAfterTheReReadAlsoWhenOpeningFails)
         otherWorkstation("update docs set COMMENT='later' where DOC_NAME='gone.odt'");
         window->Refresh();
         EXPECT_EQ(window->Schedule->cell("COMMENT"), "next");
+    });
+}
+
+TEST_P(PendingWindowTest, AFileIsLookedAtWhenItsRowIsFirstPaintedOncePerRefresh) {
+    const std::string anna = docs.person("anna");
+    for (int i = 0; i < 120; ++i)
+        placeFile(docs.document(anna, "doc" + std::to_string(i) + ".odt", "PENDING_SCHEDULE=1"));
+    const std::string secret = folder() + "/secret.odt";
+    std::ofstream(secret) << "not for the list";
+    makeWindow();
+    TPendingPage& page = window->page(Page::Schedule);
+    const QColor grey = page.Rows->palette().color(QPalette::Disabled, QPalette::Text);
+    auto textColour = [&](int row) {
+        return page.cellLook(page.col("LASTNAME"), row, 0).textColor;
+    };
+    auto paint = [&] {
+        QApplication::processEvents();
+        window->grab();
+    };
+    DialogAnswerer user({Button::Ok});
+    std::string firstId;
+    viewAnd(Page::Schedule, "", [&] {
+        paint();
+        const int last = page.Rows->RowCount() - 1;
+        ASSERT_EQ(last, 120);
+        // Only the rows painted were looked at.
+        EXPECT_GT(page.filesChecked(), 0);
+        EXPECT_LT(page.filesChecked(), 60);
+        EXPECT_EQ(page.cell("AVAILABLE", 1), "1");
+        EXPECT_EQ(page.cell("AVAILABLE", last), "") << "not painted, not looked at";
+        // Between the opening and the painting the last file becomes a link
+        // out of the folder, the one before it goes.
+        const std::string lastFile = filePath(page.rowId(last));
+        std::filesystem::remove(lastFile);
+        std::filesystem::create_symlink(secret, lastFile);
+        std::filesystem::remove(filePath(page.rowId(last - 1)));
+        // Scrolled into view, each row shows its file as it is now.
+        page.Rows->setFocus();
+        QTest::keyClick(page.Rows->Table(), Qt::Key_End, Qt::ControlModifier);
+        paint();
+        ASSERT_EQ(page.currentRow(), last);
+        EXPECT_EQ(page.cell("AVAILABLE", last), "0") << "a link is never followed";
+        EXPECT_EQ(textColour(last), grey);
+        EXPECT_EQ(page.cell("AVAILABLE", last - 1), "0");
+        EXPECT_EQ(textColour(last - 1), grey);
+        EXPECT_EQ(page.cell("AVAILABLE", last - 2), "1");
+        EXPECT_EQ(textColour(last - 2), QColor(Qt::black));
+        EXPECT_LT(page.filesChecked(), 90);
+        // Acting on the row still meets the file rule's refusal.
+        command(Page::Schedule, PendingCommand::OpenDocument);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_THAT(user.seen[0].text, HasSubstr("link"));
+        // A row painted again keeps what was found for this refresh ...
+        firstId = page.rowId(1);
+        std::filesystem::remove(filePath(firstId));
+        const int checked = page.filesChecked();
+        QTest::keyClick(page.Rows->Table(), Qt::Key_Home, Qt::ControlModifier);
+        paint();
+        ASSERT_EQ(page.currentRow(), 1);
+        EXPECT_EQ(page.cell("AVAILABLE", 1), "1");
+        EXPECT_EQ(page.filesChecked(), checked) << "the rows near the top were looked at before";
+        // ... until the row is read anew.
+        page.Rows->readRow(false);
+        EXPECT_EQ(textColour(1), grey);
+        EXPECT_EQ(page.filesChecked(), checked + 1);
+    });
+    // The next opening refreshes the list and looks again.
+    placeFile(firstId);
+    viewAnd(Page::Schedule, "", [&] {
+        paint();
+        EXPECT_EQ(textColour(1), QColor(Qt::black));
+        EXPECT_LT(page.filesChecked(), 60);
     });
 }
 
