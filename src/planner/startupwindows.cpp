@@ -27,6 +27,17 @@ template <class Window> StartupWindow startupWindow(const char* name, Window*& i
             }};
 }
 
+// The same, then the planner learns that the window exists.
+template <class Window>
+StartupWindow startupWindowThen(const char* name, Window*& instance, void (TFmain1::*made)()) {
+    return {name, [name, &instance, made] {
+                auto window = startupWindow(name, instance).create();
+                if (Fmain1)
+                    (Fmain1->*made)();
+                return window;
+            }};
+}
+
 } // namespace
 
 namespace StartupWindows {
@@ -43,24 +54,12 @@ std::vector<StartupWindow> others() {
         startupWindow("Frange1", Frange1),
         startupWindow("Fprint1", Fprint1),
         startupWindow("Ffind1", Ffind1),
-        {"Fpending1",
-         [] {
-             auto window = startupWindow("Fpending1", Fpending1).create();
-             if (Fmain1)
-                 Fmain1->pendingWindowCreated();
-             return window;
-         }},
+        startupWindowThen("Fpending1", Fpending1, &TFmain1::pendingWindowCreated),
         startupWindow("Fcomplete1", Fcomplete1),
         startupWindow("Fcodes1", Fcodes1),
         startupWindow("Fentries1", Fentries1),
         startupWindow("Fcreated1", Fcreated1),
-        {"Fschedule1",
-         [] {
-             auto window = startupWindow("Fschedule1", Fschedule1).create();
-             if (Fmain1)
-                 Fmain1->scheduleWindowCreated();
-             return window;
-         }},
+        startupWindowThen("Fschedule1", Fschedule1, &TFmain1::scheduleWindowCreated),
     };
 }
 
