@@ -1,13 +1,14 @@
 #pragma once
 // The plan the planner benchmarks run on: 200 employees, one week of a
 // Monday-Friday schedule in half hours, 10,000 entries (every other half hour,
-// half of them appointments), written straight into the SQLite file the
-// planner made; and the median timer.
+// half of them appointments), written straight into the database the
+// planner uses; and the median timer.
 
 #include "app/configfile.h"
 #include "planner/fmain.h"
 #include "platform/datetime.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -40,46 +41,80 @@ inline std::string at(int day, int halfHours) {
     return DateTime::toDbDateTime(DateTime::encodeDate(2024, 1, day) + halfHours / 48.0);
 }
 
-// The plan's rows, written straight into the file the planner made.
-inline void seed(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    exec(db, "begin");
-    exec(db, "insert into schedules (SCHEDULE_ID,SCHEDULE_NAME,WEEK_START,WEEK_STOP,DAY_START,"
-             "DAY_STOP,DAY_UNITS,HIDDEN,CREATED_DATE,CREATED_BY,NOTETEXT) values "
-             "(1,'bench',0,5,16,36,48,0,'2024-01-01 00:00:00','bench','')");
-    for (int p = 1; p <= employeeCount + clientCount; ++p) {
-        exec(db, "insert into personal (PERSONAL_ID,LASTNAME,FIRSTNAME,PREFIX,INITIALS,ADDRESS,"
-                 "POSTCODE,CITY,TELEPHONE,TELEPHONE2,BIRTHDATE,HIDDEN,CREATED_DATE,CREATED_BY,"
-                 "MEMOTEXT) values (" +
-                     std::to_string(p) + ",'person" + std::to_string(p) +
-                     "','','','','Main Street " + std::to_string(p) +
-                     "','1234','Leeds','0501','','1899-12-30 00:00:00',0,"
-                     "'2024-01-01 00:00:00','bench','')");
-        if (p <= employeeCount)
-            exec(db, "insert into employees values (1," + std::to_string(p) + "," +
-                         std::to_string(p) + ")");
+// The plan's rows for employees employees (50 entries each, every other
+// one an appointment of one of the clients) as insert statements of many
+// rows each, in the same text for both engines.
+inline std::vector<std::string> planInserts(int employees = employeeCount) {
+    std::vector<std::string> statements{
+        "insert into schedules (SCHEDULE_ID,SCHEDULE_NAME,WEEK_START,WEEK_STOP,DAY_START,"
+        "DAY_STOP,DAY_UNITS,HIDDEN,CREATED_DATE,CREATED_BY,NOTETEXT) values "
+        "(1,'bench',0,5,16,36,48,0,'2024-01-01 00:00:00','bench','')"};
+    constexpr int rowsPerStatement = 500;
+    std::string values;
+    int rows = 0;
+    auto add = [&](const std::string& head, const std::string& row) {
+        values += (rows == 0 ? head : std::string(",")) + row;
+        if (++rows == rowsPerStatement) {
+            statements.push_back(std::move(values));
+            values.clear();
+            rows = 0;
+        }
+    };
+    auto flush = [&] {
+        if (rows > 0)
+            statements.push_back(std::move(values));
+        values.clear();
+        rows = 0;
+    };
+    const std::string person =
+        "insert into personal (PERSONAL_ID,LASTNAME,FIRSTNAME,PREFIX,INITIALS,ADDRESS,POSTCODE,"
+        "CITY,TELEPHONE,TELEPHONE2,BIRTHDATE,HIDDEN,CREATED_DATE,CREATED_BY,MEMOTEXT) values ";
+    for (int p = 1; p <= employees + clientCount; ++p)
+        add(person, std::string("(") + std::to_string(p) + ",'person" + std::to_string(p) +
+                        "','','','','Main Street " + std::to_string(p) +
+                        "','1234','Leeds','0501','','1899-12-30 00:00:00',0,"
+                        "'2024-01-01 00:00:00','bench','')");
+    flush();
+    for (int p = 1; p <= employees; ++p)
+        add("insert into employees values ",
+            std::string("(1,") + std::to_string(p) + "," + std::to_string(p) + ")");
+    flush();
+    const std::string app = "insert into apps (APP_ID,CANCELLED,PAID,COLOR,CHARGE,CLIENT_ID,"
+                            "MEMBER_ID,CREATED_DATE,CREATED_BY,INFOTEXT) values ";
+    for (int a = 1; a <= employees * entriesPerEmployee / 2; ++a) {
+        const std::string client = std::to_string(employees + 1 + a % clientCount);
+        add(app, std::string("(") + std::to_string(a) + ",0,0,8453888,10," + client + "," + client +
+                     ",'2024-01-01 00:00:00','bench','appointment " + std::to_string(a) + "')");
     }
-    int app = 0;
-    for (int e = 1; e <= employeeCount; ++e) {
+    flush();
+    int appId = 0;
+    for (int e = 1; e <= employees; ++e) {
         for (int k = 0; k < entriesPerEmployee; ++k) {
             // Every other half hour of the five days.
             const int day = 8 + k / 10;
             const int unit = 16 + 2 * (k % 10);
-            std::string appId = "NULL";
-            if (k % 2 == 0) {
-                appId = std::to_string(++app);
-                const int client = employeeCount + 1 + app % clientCount;
-                exec(db, "insert into apps (APP_ID,CANCELLED,PAID,COLOR,CHARGE,CLIENT_ID,"
-                         "MEMBER_ID,CREATED_DATE,CREATED_BY,INFOTEXT) values (" +
-                             appId + ",0,0,8453888,10," + std::to_string(client) + "," +
-                             std::to_string(client) +
-                             ",'2024-01-01 00:00:00','bench','appointment " + appId + "')");
-            }
-            exec(db, "insert into entries values (" + std::to_string(e) + ",'" + at(day, unit) +
-                         "','" + at(day, unit + 1) + "','1899-12-30 00:30:00'," + appId + ")");
+            const std::string a = k % 2 == 0 ? std::to_string(++appId) : std::string("NULL");
+            std::string row = "(";
+            row += std::to_string(e);
+            row += ",'";
+            row += at(day, unit);
+            row += "','";
+            row += at(day, unit + 1);
+            row += "','1899-12-30 00:30:00'," + a + ")";
+            add("insert into entries values ", row);
         }
     }
+    flush();
+    return statements;
+}
+
+// The plan's rows, written straight into the SQLite file the planner made.
+inline void seed(const std::string& path, int employees = employeeCount) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    exec(db, "begin");
+    for (const std::string& statement : planInserts(employees))
+        exec(db, statement);
     exec(db, "commit");
     sqlite3_close(db);
 }
@@ -102,21 +137,28 @@ inline std::string connectionTo(const std::string& file) {
     return "Driver=SQLite3;Database=" + file + ";Timeout=1500";
 }
 
-// Seeds the file the planner made and shows the plan's week: ten rows in
-// sight, five days. False when the planner has no connection.
+// Shows the plan's week: ten rows in sight, five days.
+inline void showWeek(TFmain1& window) {
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1200, 800);
+    window.show();
+    // The window is exposed: from here on it paints what it shows.
+    QApplication::processEvents();
+    config.rows = 10;
+    config.days = 5;
+    window.Refresh();
+    window.setCurrentDate(DateTime::encodeDate(2024, 1, 8));
+}
+
+// Seeds the file the planner made and shows the plan's week. False when the
+// planner has no connection.
 inline bool showPlan(TFmain1& window, const std::string& file) {
     if (!window.connected()) {
         std::fprintf(stderr, "cannot open %s\n", file.c_str());
         return false;
     }
     seed(file);
-    window.setWindowState(Qt::WindowNoState);
-    window.resize(1200, 800);
-    window.show();
-    config.rows = 10;
-    config.days = 5;
-    window.Refresh();
-    window.setCurrentDate(DateTime::encodeDate(2024, 1, 8));
+    showWeek(window);
     return true;
 }
 

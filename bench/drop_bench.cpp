@@ -5,11 +5,13 @@
 // here is a whole move through the grid's own mouse handling: the entry is
 // re-read and compared at the pick-up and deleted, the target is re-read and
 // compared at the drop, the entry is written and committed, and the row is
-// repainted. The full refresh is refreshGrid (fillGrid, labels) and a paint of
-// the whole grid. Prints both times and the ratio.
+// repainted. The full refresh is the window's Refresh command (F5: the
+// employees and the entries read again, the grid filled, the labels) and the
+// window's repaint. Prints both times and the ratio.
 
 #include "benchplan.h"
 
+#include <QAction>
 #include <QApplication>
 
 #include <sqlite3.h>
@@ -91,9 +93,9 @@ int main(int argc, char* argv[]) {
     QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
 
     const double full = medianMilliseconds([&] {
-        window.refreshGrid();
-        QPainter painter(&image);
-        grid.render(&painter);
+        window.viewRefresh1->trigger();
+        QCoreApplication::sendPostedEvents();
+        window.repaint();
     });
 
     // The wide entry (Monday 08:00, units 0-2) moves one half hour later and
@@ -133,7 +135,7 @@ int main(int argc, char* argv[]) {
     std::printf("employees %d, entries %d\n", employeeCount, employeeCount * entriesPerEmployee);
     std::printf("one drop (re-read, compare, write, commit, repaint): %.2f ms (median of %d)\n",
                 drop, runs);
-    std::printf("full refresh (fillGrid, paint):                      %.2f ms (median of %d)\n",
+    std::printf("full refresh (F5, window repaint):                   %.2f ms (median of %d)\n",
                 full, runs);
     std::printf("ratio drop / full refresh: %.3f\n", full > 0 ? drop / full : 0.0);
     return moved ? 0 : 1;

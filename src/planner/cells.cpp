@@ -4,6 +4,7 @@
 #include "records/recordsql.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -20,15 +21,56 @@ enum EntryColumn : unsigned {
     cPerson,
     cLastName,
     cAddress,
-    cCity,
-    cTelephone,
-    cTelephone2,
-    cPostcode
+    cCity
 };
 
 TDateTime dateOf(const std::string& text) {
     TDateTime value = 0;
     return DateTime::tryParseDb(text, value) ? value : 0;
+}
+
+// Digits at p, or -1 when one is not a digit.
+int digitsAt(const char* p, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        value = value * 10 + (p[i] - '0');
+    }
+    return value;
+}
+
+// "yyyy-mm-dd hh:mm:ss" as SQLite holds a date-time, read where it lies.
+bool storedDateTime(const char* p, TDateTime& value) {
+    const int y = digitsAt(p, 4), mo = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
+    const int h = digitsAt(p + 11, 2), mi = digitsAt(p + 14, 2), s = digitsAt(p + 17, 2);
+    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':' || y < 0 ||
+        mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+        return false;
+    if (DateTime::encodeDate(y, mo, d) == 0 && !(y == 1899 && mo == 12 && d == 30))
+        return false;
+    value = DateTime::encodeDateTime(y, mo, d, h, mi, s);
+    return true;
+}
+
+// A date-time column of the current row. Every entry of the plan has three:
+// they are taken from the engine's timestamp or SQLite's text without a
+// text made of them; any other form goes the way of every column.
+TDateTime dateAt(const Query& q, unsigned position) {
+    const FieldValue v = q.fieldByColumn(position);
+    if (v.data && v.indicator != SQL_NULL_DATA) {
+        if (v.cType == SQL_C_TYPE_TIMESTAMP) {
+            SQL_TIMESTAMP_STRUCT ts;
+            std::memcpy(&ts, v.data, sizeof ts);
+            return DateTime::encodeDateTime(ts.year, ts.month, ts.day, ts.hour, ts.minute,
+                                            ts.second);
+        }
+        TDateTime value = 0;
+        if (v.cType == SQL_C_CHAR && v.indicator == 19 &&
+            storedDateTime(static_cast<const char*>(v.data), value))
+            return value;
+    }
+    return dateOf(q.asText(v));
 }
 
 // A flag is set when its text is neither empty nor zero.
@@ -71,8 +113,7 @@ namespace Cells {
 std::string entrySelect() {
     return "select entries.EMPLOYEE_ID,entries.DATE_FROM,entries.DATE_UNTIL,entries.DATE_DIFF,"
            "entries.APP_ID,apps.CANCELLED,apps.INFOTEXT,apps.COLOR,personal.PERSONAL_ID,"
-           "personal.LASTNAME,personal.ADDRESS,personal.CITY,personal.TELEPHONE,"
-           "personal.TELEPHONE2,personal.POSTCODE from (entries left join apps on "
+           "personal.LASTNAME,personal.ADDRESS,personal.CITY from (entries left join apps on "
            "apps.APP_ID=entries.APP_ID) left join personal on "
            "apps.MEMBER_ID=personal.PERSONAL_ID";
 }
@@ -86,9 +127,9 @@ std::string entryOrder() {
 
 void readEntryColumns(const Query& q, Entry& entry) {
     entry.EMPLOYEE_ID = column(q, cEmployee);
-    entry.DATE_FROM = dateOf(column(q, cFrom));
-    entry.DATE_UNTIL = dateOf(column(q, cUntil));
-    entry.DATE_DIFF = dateOf(column(q, cDiff));
+    entry.DATE_FROM = dateAt(q, cFrom);
+    entry.DATE_UNTIL = dateAt(q, cUntil);
+    entry.DATE_DIFF = dateAt(q, cDiff);
     entry.APP_ID = column(q, cAppId);
     entry.CANCELLED = flagOf(column(q, cCancelled));
 }
@@ -100,9 +141,6 @@ void readDataColumns(const Query& q, Data& data) {
     data.LASTNAME = column(q, cLastName);
     data.ADDRESS = column(q, cAddress);
     data.CITY = column(q, cCity);
-    data.TELEPHONE = column(q, cTelephone);
-    data.TELEPHONE2 = column(q, cTelephone2);
-    data.POSTCODE = column(q, cPostcode);
 }
 
 void readEntryRow(const Query& q, Cell& cell, bool dataToo) {

@@ -12,7 +12,9 @@ namespace Cells {
 
 // The select list and joins shared by every read of entries: the entry, its
 // appointment (none for a block) and the appointment's client, in the column
-// order read by readEntryRow.
+// order read by readEntryRow. The client's post code and telephone numbers,
+// which only the printout of the plan shows, are not among them: the
+// printout reads them (PlanCells::readContacts), not every fill.
 std::string entrySelect();
 // The ordering of such reads: employee, start, end, cancelled first.
 std::string entryOrder();
@@ -24,7 +26,8 @@ void readDataColumns(const Query& q, Data& data);
 
 // Reads the current row of an entrySelect statement: the entry's columns
 // into cell.entry (schedule kept) and, unless dataToo is false, the
-// appointment's and client's columns into cell.data.
+// appointment's and client's columns into cell.data (post code and
+// telephones kept).
 void readEntryRow(const Query& q, Cell& cell, bool dataToo = true);
 
 // Re-reads the entry a cell stands for: a cell that showed an entry keeps its

@@ -729,6 +729,7 @@ void TFmain1::editPrint1Click() {
     if (Fprint1->view(from, until, chosen, config.copies, 1) != mrOk)
         return;
     const PlanPrintChoices choices{chosen, Fprint1->totalValue(), Fprint1->PrintBox->isChecked()};
+    Cells->readContacts();
     PlanPrint::print(*this,
                      PlanPrint::viewOf(*RowGrid, employees, currentSchedule, Cells->rangeStart,
                                        Cells->rangeEnd, weekView()),
@@ -974,6 +975,9 @@ void TFmain1::Timer1Timer() {
 
 void TFmain1::RowGridPaint() {
     TRACE_METHOD("TFmain1", "RowGridPaint");
+    // What the scroll box shows of the grid, asked once per paint rather
+    // than once per cell.
+    shownGridPart = RowGrid->visibleRegion().boundingRect();
 }
 
 void TFmain1::RowGridClearRowCell(RowCell& rowCell, bool& canClear) {

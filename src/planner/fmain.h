@@ -338,6 +338,8 @@ private:
     QColor entryFontColor = Qt::black;
     QStringList labelTexts;
     QString hintText;
+    // The part of the grid the scroll box shows, taken at the start of each paint.
+    QRect shownGridPart;
 };
 
 // The one planner window, created first by the entry point.

@@ -521,8 +521,7 @@ void TFmain1::RowGridDrawRowCell(RowCell rowCell, QRect rect) {
     if (!painter || !cell)
         return;
     // Rows scrolled out of the box are not drawn.
-    const QRect visible = RowGrid->visibleRegion().boundingRect();
-    if (!visible.isEmpty() && !rect.intersects(visible))
+    if (!shownGridPart.isEmpty() && !rect.intersects(shownGridPart))
         return;
     PlanPaint::CellView view;
     view.frameWidth = RowGrid->FrameWidth();

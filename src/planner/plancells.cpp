@@ -7,12 +7,40 @@
 #include "records/recordsql.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
 bool isRow(int index) {
     return index >= 0 && index < static_cast<int>(employees.size());
 }
+
+// The rows of the shown employees by id, as indexOfEmployee finds them (the
+// first of a repeated id; the employee count for an id without a row). A
+// fill asks once per cell, and cells come employee by employee: the last
+// answer is kept. Valid while the list stays as it is.
+class RowIndex {
+public:
+    RowIndex() {
+        rows_.reserve(employees.size());
+        for (std::size_t i = 0; i < employees.size(); ++i)
+            rows_.emplace(employees[i].PERSONAL_ID, static_cast<int>(i));
+    }
+    int operator()(const std::string& id) {
+        if (lastRow_ < 0 || id != lastId_) {
+            const auto it = rows_.find(id);
+            lastRow_ = it == rows_.end() ? static_cast<int>(employees.size()) : it->second;
+            lastId_ = id;
+        }
+        return lastRow_;
+    }
+
+private:
+    std::unordered_map<std::string_view, int> rows_;
+    std::string lastId_;
+    int lastRow_ = -1;
+};
 
 } // namespace
 
@@ -193,9 +221,11 @@ void PlanCells::readEntries(std::vector<std::unique_ptr<Cell>>& cells) {
 // 7. Every cell onto its employee's row; totals of the employees.
 void PlanCells::placeCells(std::vector<std::unique_ptr<Cell>>& cells) {
     bool outOfRange = false;
+    RowIndex rowOf;
+    Owned.reserve(Owned.size() + cells.size());
     for (auto& pending : cells) {
         Cell& cell = *pending;
-        const int row = TFbase1::indexOfEmployee(cell.entry.EMPLOYEE_ID);
+        const int row = rowOf(cell.entry.EMPLOYEE_ID);
         if (!isRow(row)) {
             if (cell.entry.ScheduleId == currentSchedule.SCHEDULE_ID && cell.Selected)
                 deselectIfStored(cell);
@@ -236,6 +266,49 @@ void PlanCells::placeCells(std::vector<std::unique_ptr<Cell>>& cells) {
     }
     if (outOfRange && showMessage)
         showMessage(15);
+}
+
+void PlanCells::readContacts() {
+    std::unordered_map<std::string, std::vector<Cell*>> byClient;
+    for (int row = 0; row < Grid.GetRowCount(); ++row) {
+        for (const RowCell& rowCell : Grid.Cells(row)) {
+            Cell* cell = cellOf(rowCell);
+            if (!cell || !cell->isAppointment() || cell->data.PERSONAL_ID.empty())
+                continue;
+            RecordSql::requireId(cell->data.PERSONAL_ID, "Invalid id, cannot read client");
+            cell->data.POSTCODE.clear();
+            cell->data.TELEPHONE.clear();
+            cell->data.TELEPHONE2.clear();
+            byClient[cell->data.PERSONAL_ID].push_back(cell);
+        }
+    }
+    // A few hundred clients per statement keep every statement short.
+    constexpr std::size_t perStatement = 500;
+    std::vector<std::string> ids;
+    for (const auto& [id, cells] : byClient)
+        ids.push_back(id);
+    for (std::size_t first = 0; first < ids.size(); first += perStatement) {
+        std::string who;
+        for (std::size_t i = first; i < std::min(ids.size(), first + perStatement); ++i) {
+            if (!who.empty())
+                who += ',';
+            who += ids[i];
+        }
+        CellQuery.execSQL("select PERSONAL_ID,POSTCODE,TELEPHONE,TELEPHONE2 from personal where "
+                          "PERSONAL_ID in (" +
+                              who + ")",
+                          25);
+        while (CellQuery.next()) {
+            const auto found = byClient.find(CellQuery.text("PERSONAL_ID"));
+            if (found == byClient.end())
+                continue;
+            for (Cell* cell : found->second) {
+                cell->data.POSTCODE = CellQuery.text("POSTCODE");
+                cell->data.TELEPHONE = CellQuery.text("TELEPHONE");
+                cell->data.TELEPHONE2 = CellQuery.text("TELEPHONE2");
+            }
+        }
+    }
 }
 
 void PlanCells::markHeld(Cell& old) {

@@ -75,6 +75,12 @@ public:
     // runs, the entries of all shown employees in the visible range.
     void fillGrid();
 
+    // The clients' post codes and telephone numbers of the appointments'
+    // cells on the grid, as the database holds them now: only the printout
+    // of the plan shows them, so it reads them rather than every fill. A
+    // client whose person row is gone gets empty ones.
+    void readContacts();
+
     // One round of re-reads before a change: it opens the change (on SQLite
     // the database's write lock), so that the re-reads and the writes that
     // follow are one step. Within a round an employee found held, or a

@@ -172,6 +172,41 @@ TEST_P(PlanCellsTest, ShowsCancelledEntriesOnlyOnRequest) {
     EXPECT_EQ(employees[1].plannedEntries, 1); // counted while shown
 }
 
+TEST_P(PlanCellsTest, ReadsTheClientsContactDataOfTheShownAppointmentsAsTheyAreNow) {
+    const std::string smiths = addApp(smith);
+    const std::string jones1 = addApp(jones);
+    addEntry(staff[0], planDay(9, 9), planDay(9, 10), smiths);
+    addEntry(staff[1], planDay(9, 9), planDay(9, 10), smiths);
+    addEntry(staff[2], planDay(9, 11), planDay(9, 12), jones1);
+    addEntry(staff[2], planDay(10, 9), planDay(10, 10)); // a block has no client
+    db().commit();
+    cache->fillGrid();
+    // Changed after the fill: what is read now counts.
+    writer.execSQL("update personal set POSTCODE='LS1',TELEPHONE='555-1',TELEPHONE2='555-2' "
+                   "where PERSONAL_ID=" +
+                       smith,
+                   25);
+    db().commit();
+
+    cache->readContacts();
+    for (int r : {0, 1}) {
+        const Data smithsData = row(r).at(0).second.data;
+        EXPECT_EQ(smithsData.POSTCODE, "LS1") << "row " << r;
+        EXPECT_EQ(smithsData.TELEPHONE, "555-1") << "row " << r;
+        EXPECT_EQ(smithsData.TELEPHONE2, "555-2") << "row " << r;
+    }
+    const Data jonesData = row(2).at(0).second.data;
+    EXPECT_EQ(jonesData.PERSONAL_ID, jones);
+    EXPECT_EQ(jonesData.TELEPHONE, "");
+
+    // A client whose person row went meanwhile has none.
+    writer.execSQL("delete from personal where PERSONAL_ID=" + smith, 25);
+    db().commit();
+    cache->readContacts();
+    EXPECT_EQ(row(0).at(0).second.data.TELEPHONE, "");
+    EXPECT_EQ(row(1).at(0).second.data.POSTCODE, "");
+}
+
 TEST_P(PlanCellsTest, ShowsMessage15OncePerFillAndDropsTheEntriesConcerned) {
     const std::string app = addApp(smith);
     // Both start before 08:00, although one ends inside the shown hours.

@@ -281,6 +281,12 @@ TEST_P(PlannerPrintTest, PrintEntriesPrintsTheCheckedEmployeesOfTheVisibleRange)
     Fprint1 = printDialog.get();
     window->setCurrentDate(planDay(22));
     QApplication::processEvents();
+    // Contact data changed after the plan was filled prints as it is now.
+    writer.execSQL("update personal set POSTCODE='LS1',TELEPHONE='555-1',TELEPHONE2='555-2' "
+                   "where PERSONAL_ID=" +
+                       client,
+                   25);
+    db().commit();
 
     QTemporaryDir out;
     const QString pdf = out.filePath("plan.pdf");
@@ -308,7 +314,7 @@ TEST_P(PlannerPrintTest, PrintEntriesPrintsTheCheckedEmployeesOfTheVisibleRange)
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_THAT(pages[0], HasSubstr("week 4, Monday 2024-01-22"));
     EXPECT_THAT(pages[0], HasSubstr("anna"));
-    EXPECT_THAT(pages[0], HasSubstr("Smith / Leeds"));
+    EXPECT_THAT(pages[0], HasSubstr("Smith / LS1 / Leeds / 555-1 / 555-2"));
     EXPECT_THAT(pages[0], HasSubstr("first visit"));
     EXPECT_THAT(pages[0], Not(HasSubstr("bert"))); // nothing planned
     Fprint1 = nullptr;
