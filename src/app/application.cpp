@@ -1,10 +1,15 @@
 #include "app/application.h"
 
+#include "app/afterfirstpaint.h"
+
 #include "platform/exceptions.h"
 #include "platform/programtitle.h"
 
 #include <QMessageBox>
 #include <QWidget>
+
+#include <exception>
+#include <memory>
 
 VelkoraApplication::VelkoraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -33,7 +38,10 @@ public:
         while (!made_.empty())
             made_.pop_back();
     }
-    void make(const StartupWindow& window) { made_.push_back(window.create()); }
+    QWidget& make(const StartupWindow& window) {
+        made_.push_back(window.create());
+        return *made_.back();
+    }
 
 private:
     std::vector<std::unique_ptr<QWidget>> made_;
@@ -47,13 +55,42 @@ int runStartup(const StartupWindow& mainWindow, const std::vector<StartupWindow>
     QApplication::setApplicationName(QString::fromStdString(applicationTitle()));
     try {
         Windows windows;
-        windows.make(mainWindow);
+        QWidget& main = windows.make(mainWindow);
         if (Exceptions::applicationTerminating())
             return 0;
-        for (const StartupWindow& window : otherWindows)
-            windows.make(window);
+        // While a start waits for the main window's first painting, the other
+        // windows follow that painting; a failure to make one ends the loop
+        // and is shown as a failure of the start.
+        const bool afterPainting = AfterFirstPaint::waiting();
+        std::exception_ptr failure;
+        // A loop that ended before the painting leaves nothing to make.
+        const auto starting = std::make_shared<bool>(true);
+        struct Ended {
+            std::shared_ptr<bool> flag;
+            ~Ended() { *flag = false; }
+        } ended{starting};
+        AfterFirstPaint::watch(main);
+        AfterFirstPaint::run([&, starting] {
+            if (!*starting)
+                return;
+            try {
+                for (const StartupWindow& window : otherWindows) {
+                    if (afterPainting && Exceptions::applicationTerminating())
+                        return;
+                    windows.make(window);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                if (afterPainting)
+                    Exceptions::terminateApplication();
+            }
+        });
+        if (failure)
+            std::rethrow_exception(failure);
         if (runLoop && !Exceptions::applicationTerminating())
             runLoop();
+        if (failure)
+            std::rethrow_exception(failure);
     } catch (const std::exception& e) {
         showStartupError(e.what());
     } catch (...) {

@@ -34,7 +34,10 @@ struct StartupWindow {
 //    application to terminate when that fails);
 // 3. when termination was asked for, return at once: no other window is
 //    made and the message loop does not run;
-// 4. the other windows, in the order given; they live until the end;
+// 4. the other windows, in the order given; they live until the end. While
+//    a start waits for its first painting (app/afterfirstpaint) they are made
+//    right after the main window's first painting, and always before the
+//    user's first input reaches a window; otherwise at once;
 // 5. unless termination was asked for meanwhile, runLoop (the message loop
 //    until the main window closes, see runMainWindow);
 // 6. an exception that escapes these steps is shown in the standard error

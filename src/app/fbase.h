@@ -119,7 +119,7 @@ public:
 
     // At the program's start: the file functions work in the documents
     // folder of the settings, and offices that killed programs left behind
-    // are ended.
+    // are ended (right after the first painting while a start waits for it).
     static void startDocumentServices();
 
     // Opens a document or a folder for viewing, or a document for editing in

@@ -5,6 +5,7 @@
 // documents are never made read-only on disk: the office opens them
 // read-only, so a program that is killed meanwhile leaves them as they were.
 
+#include "app/afterfirstpaint.h"
 #include "app/configfile.h"
 #include "app/fbase.h"
 #include "platform/delimitedtext.h"
@@ -116,7 +117,8 @@ std::vector<std::string> editCommandFor(const std::string& path, const std::stri
 
 void TFbase1::startDocumentServices() {
     useDocumentsFolderSetting();
-    WordProcessor::endOrphans();
+    // Looking through the machine's processes waits for the first painting.
+    AfterFirstPaint::run([] { WordProcessor::endOrphans(); });
 }
 
 bool TFbase1::shellExecute(const std::string& path, std::int64_t& newSize, const std::string& macro,

@@ -122,6 +122,25 @@ std::string tableCountSql(const std::string& name, const Dialect& dialect) {
            ") is null then 0 else 1 end as PRESENT";
 }
 
+// How many of the tables named exist, in one question to the catalog.
+std::string presentCountSql(const std::vector<std::string>& names, const Dialect& dialect) {
+    std::string list;
+    for (const std::string& name : names) {
+        if (!list.empty())
+            list += dialect.isSQLite() ? "," : "+";
+        if (dialect.isSQLite())
+            list += dialect.quote(name);
+        else
+            list +=
+                "(case when to_regclass(" + dialect.quote(name) + ") is null then 0 else 1 end)";
+    }
+    if (dialect.isSQLite())
+        return "select count(*) as PRESENT from sqlite_master where type='table' and name "
+               "COLLATE NOCASE in (" +
+               list + ")";
+    return "select " + list + " as PRESENT";
+}
+
 } // namespace
 
 const std::vector<Table>& tables() {
@@ -171,10 +190,16 @@ bool tableExists(Query& q, const std::string& name) {
 }
 
 bool complete(Query& q) {
+    std::vector<std::string> names;
     for (const Table& table : tables())
-        if (!tableExists(q, table.name))
-            return false;
-    return !q.dialect().isPostgreSQL() || tableExists(q, ChangeCount::table);
+        names.push_back(table.name);
+    if (q.dialect().isPostgreSQL())
+        names.emplace_back(ChangeCount::table);
+    q.execSQL(presentCountSql(names, q.dialect()), 25);
+    std::string present;
+    while (q.next())
+        present = q.text("PRESENT");
+    return present == std::to_string(names.size());
 }
 
 std::vector<std::string> createMissingTables(Query& q) {

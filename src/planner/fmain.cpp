@@ -1,5 +1,6 @@
 #include "planner/fmain.h"
 
+#include "app/afterfirstpaint.h"
 #include "app/configfile.h"
 #include "app/docrecovery.h"
 #include "controls/calendarpopup.h"
@@ -43,6 +44,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 TFmain1* Fmain1 = nullptr;
 
@@ -150,13 +152,16 @@ TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(
     Fmain1 = this;
     setObjectName(QStringLiteral("Fmain1"));
     initPlannerResources();
-    // Every window and message box of the program carries its icon.
-    QApplication::setWindowIcon(programIcon());
+    // Every window and message box of the program carries its icon (its
+    // eight sizes are decoded after the first painting of the plan).
+    AfterFirstPaint::run([] { QApplication::setWindowIcon(programIcon()); });
     setWindowTitle(qs(versionText()));
 
     // The log opens with the version as its title line; the installation's settings.
     openLog(versionText());
     openConfig("");
+    // The connection is made while the window builds its controls.
+    startConnecting(connectionString);
 
     buildComponents();
     buildMenus();
@@ -182,7 +187,7 @@ TFmain1::TFmain1(const std::string& connectionString, QWidget* owner) : TFbase1(
     move(0, 0);
     setWindowState(Qt::WindowMaximized);
 
-    openConnection(connectionString);
+    awaitConnection();
     if (!Exceptions::applicationTerminating())
         FormCreate();
 }
@@ -197,7 +202,7 @@ bool TFmain1::connected() const {
     return Connection && Connection->connected();
 }
 
-void TFmain1::openConnection(const std::string& connectionString) {
+void TFmain1::startConnecting(const std::string& connectionString) {
     Connection = std::make_unique<Odbc>();
     database = Connection.get();
     for (Query* q : {&cellQuery, &entryQuery, &employeeQuery, &scheduleQuery})
@@ -213,9 +218,19 @@ void TFmain1::openConnection(const std::string& connectionString) {
         target = ConnectionSetting::connectionString(static_cast<int>(argv.size()), argv.data());
     }
     databaseFile = sqliteDatabaseFile(target);
+    connectionTarget = target;
+    // The driver's connect touches nothing of the window; the connection is
+    // not used until awaitConnection.
+    connecting = std::async(std::launch::async, [connection = Connection.get(), target] {
+        connection->connect(target);
+    });
+}
+
+void TFmain1::awaitConnection() {
+    const std::string& target = connectionTarget;
     try {
         raise();
-        Connection->connect(target);
+        connecting.get();
         if (Connection->connected())
             Schema::ensureSchema(*Connection);
     } catch (const UserException&) {
@@ -487,7 +502,7 @@ void TFmain1::setCurrentDate(TDateTime date) {
         DatePicker1->setDate(DateTime::toQDate(D));
     }
     if (calendarOpen()) {
-        DatePicker1->calendarWidget()->setSelectedDate(DateTime::toQDate(D));
+        Calendar->setSelectedDate(DateTime::toQDate(D));
         return;
     }
     refreshGrid();
@@ -786,7 +801,7 @@ void TFmain1::showSchedule(const std::string& scheduleId) {
 // ---------------------------------------------------------------- date navigation
 
 bool TFmain1::calendarOpen() const {
-    return CalendarPopup::isOpen(DatePicker1);
+    return Calendar && Calendar->isVisible();
 }
 
 void TFmain1::openCalendar() {
@@ -933,7 +948,7 @@ bool TFmain1::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == ScrollBox->viewport() && event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent*>(event));
         return true;
-    } else if (watched == DatePicker1->calendarWidget()) {
+    } else if (watched == Calendar) {
         if (event->type() == QEvent::Show)
             guarded([this] { DatePicker1DropDown(); });
         else if (event->type() == QEvent::Hide)

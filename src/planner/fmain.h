@@ -18,11 +18,13 @@
 #include <QFont>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
+class QCalendarWidget;
 class QDateEdit;
 class QLabel;
 class QMenu;
@@ -238,6 +240,7 @@ public:
     QPushButton* weekView1 = nullptr;
     QPushButton* dayView1 = nullptr;
     QDateEdit* DatePicker1 = nullptr;
+    QCalendarWidget* Calendar = nullptr; // DatePicker1's, once made
     QLabel* EntryText = nullptr;
     QLabel* CountText = nullptr;
     QScrollArea* ScrollBox = nullptr;
@@ -270,7 +273,11 @@ private:
     void buildComponents();
     void connectHandlers();
     void connectWorkLists();
-    void openConnection(const std::string& connectionString);
+    // The connection is made on a thread of its own while the window builds
+    // its controls; awaitConnection waits for it, checks the tables and
+    // asks the application to terminate when it did not open.
+    void startConnecting(const std::string& connectionString);
+    void awaitConnection();
     void FormCreate();
     void FormDestroy();
     void rebuildScheduleMenu();
@@ -306,6 +313,9 @@ private:
 
     class EditHost;
     std::unique_ptr<Odbc> Connection;
+    // Destroyed before the connection: a connect under way ends first.
+    std::future<void> connecting;
+    std::string connectionTarget;
     std::unique_ptr<PlanCells> Cells;
     std::unique_ptr<EditHost> Host;
     std::unique_ptr<PlanEdit> Edit;

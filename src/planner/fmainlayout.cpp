@@ -5,6 +5,7 @@
 
 #include "planner/fmain.h"
 
+#include "app/afterfirstpaint.h"
 #include "app/configfile.h"
 #include "controls/calendarpopup.h"
 #include "planner/planpaint.h"
@@ -75,13 +76,19 @@ void TFmain1::buildComponents() {
     dayView1->setGeometry(72, 8, 60, 24);
     DatePicker1 = new QDateEdit(StatusPanel);
     DatePicker1->setObjectName(QStringLiteral("DatePicker1"));
-    CalendarPopup::prepare(DatePicker1);
+    // The arrow shows in the first painting; the calendar behind it (the
+    // costliest control of the window) is made right after that painting.
+    DatePicker1->setCalendarPopup(true);
+    AfterFirstPaint::run([this] {
+        CalendarPopup::prepare(DatePicker1);
+        Calendar = DatePicker1->calendarWidget();
+        Calendar->installEventFilter(this);
+    });
     DatePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     DatePicker1->setDateRange(QDate(2000, 1, 1), QDate(2999, 12, 31));
     // A typed date counts once the typing ends, not at its first digit.
     DatePicker1->setKeyboardTracking(false);
     DatePicker1->setGeometry(140, 8, 230, 24);
-    DatePicker1->calendarWidget()->installEventFilter(this);
     EntryText = new QLabel(StatusPanel);
     EntryText->setObjectName(QStringLiteral("EntryText"));
     EntryText->setWordWrap(true);

@@ -4,6 +4,8 @@
 
 #include "app/application.h"
 
+#include "app/afterfirstpaint.h"
+
 #include "data/connectionsetting.h"
 #include "data/query.h"
 #include "planner/fmain.h"
@@ -19,12 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdlib>
@@ -112,6 +117,76 @@ TEST_F(StartupTest, TheMainWindowComesFirstThenTheOthersInTheirOrderThenTheLoop)
     expected.push_back("end Fmain1");
     EXPECT_EQ(journal, expected);
     EXPECT_TRUE(user.seen.empty());
+}
+
+// While the start waits for its first painting the other windows follow the
+// main window's first painting, and anything the user does before it, or a
+// box that shows first, finds them made; a start that ends first makes none.
+TEST_F(StartupTest, TheOtherWindowsFollowTheFirstPaintingOrTheFirstInput) {
+    const struct {
+        const char* what;
+        std::function<void(QWidget&)> act; // on the shown, not yet painted main window
+        bool made;
+    } cases[] = {
+        {"the first painting",
+         [](QWidget&) {
+             QElapsedTimer clock;
+             clock.start();
+             while (AfterFirstPaint::waiting() && clock.elapsed() < 10000)
+                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+         },
+         true},
+        {"a key", [](QWidget& main) { QTest::keyClick(&main, Qt::Key_A); }, true},
+        {"a click", [](QWidget& main) { QTest::mouseClick(&main, Qt::LeftButton); }, true},
+        {"a wheel turn",
+         [](QWidget& main) {
+             QWheelEvent wheel(QPointF(5, 5), main.mapToGlobal(QPointF(5, 5)), {}, {0, 120},
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(&main, &wheel);
+         },
+         true},
+        {"a box first",
+         [](QWidget& main) {
+             QMessageBox box(&main);
+             box.show();
+         },
+         true},
+        {"the end before the painting", [](QWidget&) { Exceptions::terminateApplication(); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exceptions::setApplicationTerminating(false);
+        std::vector<std::string> journal;
+        QWidget* main = nullptr;
+        StartupWindow planner = journalled("Fmain1", journal);
+        const auto make = planner.create;
+        planner.create = [make, &main] {
+            auto window = make();
+            main = window.get();
+            return window;
+        };
+        std::vector<std::string> atAct;
+        {
+            AfterFirstPaint afterFirstPaint;
+            runStartup(planner, otherWindows(journal), [&] {
+                journal.push_back("loop");
+                main->show();
+                c.act(*main);
+                atAct = journal;
+            });
+            // Work left behind by a start that ended is never done.
+            QApplication::processEvents();
+        }
+        std::vector<std::string> expected{"make Fmain1", "loop"};
+        if (c.made)
+            for (const std::string& name : otherNames)
+                expected.push_back("make " + name);
+        EXPECT_EQ(atAct, expected);
+        EXPECT_EQ(journal.back(), "end Fmain1");
+        EXPECT_EQ(journal.size(), 2 * expected.size() - 1) << "each made window ended";
+    }
+    Exceptions::setApplicationTerminating(false);
 }
 
 TEST_F(StartupTest, AMainWindowThatAsksToTerminateEndsTheProgramQuietly) {

@@ -192,6 +192,40 @@ TEST_P(SchemaTest, ASecondStartOrWorkstationCreatesNothing) {
     EXPECT_FALSE(Schema::tableExists(q, "personals"));
 }
 
+// The one look at the catalog that lets a start write nothing: every table,
+// whatever the case of its name, and on PostgreSQL the change count too.
+TEST_P(SchemaTest, TheDatabaseIsCompleteOnlyWithEveryTable) {
+    Query q;
+    QueryLink link(db(), q);
+    EXPECT_FALSE(Schema::complete(q)) << "empty database";
+    Schema::ensureSchema(db());
+    EXPECT_TRUE(Schema::complete(q));
+    std::vector<std::string> names;
+    for (const Schema::Table& table : Schema::tables())
+        names.push_back(table.name);
+    if (GetParam() == Engine::PostgreSQL)
+        names.emplace_back("changecount");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        execute(db(), "drop table " + name);
+        EXPECT_FALSE(Schema::complete(q));
+        db().rollback();
+        EXPECT_TRUE(Schema::complete(q));
+    }
+    // A table of another name does not stand in for a missing one.
+    execute(db(), "drop table codes");
+    execute(db(), "create table codes2 (CODE_NAME VARCHAR(50))");
+    EXPECT_FALSE(Schema::complete(q));
+    db().rollback();
+    if (GetParam() == Engine::SQLite) {
+        // SQLite names ignore case, as the program's statements do.
+        execute(db(), "drop table codes");
+        execute(db(), "create table CODES (CODE_NAME VARCHAR(50))");
+        EXPECT_TRUE(Schema::complete(q));
+        db().rollback();
+    }
+}
+
 struct DuplicateCase {
     const char* name;
     const char* first;
