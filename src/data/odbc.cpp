@@ -229,7 +229,7 @@ void Odbc::connect(const std::string& connectionString) {
     connectionString_ = connectionString;
     connected_ = true;
     changeOpen_ = false;
-    changeWritten_ = false;
+    changeWritten_ = changeCounted_ = false;
     changeCountPresent_ = false;
     lost_ = lostChange_ = lostWrites_ = false;
     try {
@@ -282,7 +282,7 @@ void Odbc::restore() {
         SQLDisconnect(connection_.get());
         throw ConnectionLost(notAnsweringText(), false, e.errors);
     }
-    changeOpen_ = changeWritten_ = changeCountPresent_ = false;
+    changeOpen_ = changeWritten_ = changeCounted_ = changeCountPresent_ = false;
     for (Query* q : queries_)
         q->setConnection(this, connection_.get());
 }
@@ -391,7 +391,7 @@ void Odbc::disconnect() {
             checkResult(rc, SQL_HANDLE_DBC, connection_.get());
         connected_ = false;
         changeOpen_ = false;
-        changeWritten_ = false;
+        changeWritten_ = changeCounted_ = false;
         lost_ = lostChange_ = lostWrites_ = false;
         for (Query* q : queries_)
             q->setConnection(this, SQL_NULL_HDBC);
@@ -480,7 +480,7 @@ void Odbc::beginChange() {
         execDirect("BEGIN IMMEDIATE");
     }
     changeOpen_ = true;
-    changeWritten_ = false;
+    changeWritten_ = changeCounted_ = false;
 }
 
 void Odbc::beforeDataChange() {
@@ -494,9 +494,10 @@ void Odbc::beforeDataChange() {
         changeOpen_ = true; // the driver has opened its transaction
 }
 
-void Odbc::afterDataChange(bool succeeded) {
+void Odbc::afterDataChange(bool succeeded, bool changedRows) {
     if (succeeded) {
         changeWritten_ = changeWritten_ || changeOpen_;
+        changeCounted_ = changeCounted_ || (changeOpen_ && changedRows);
         return;
     }
     if (connected_ && dialect_.isSQLite() && changeOpen_ && !changeWritten_)
@@ -515,7 +516,7 @@ void Odbc::commit() {
             execDirect("COMMIT");
         }
     } else if (changeOpen_ || !lost_) {
-        const bool counted = changeWritten_ && countChange();
+        const bool counted = changeCounted_ && countChange();
         endTransaction(SQL_COMMIT);
         // psqlODBC answers the commit of a connection it has already seen
         // die with success, without sending anything: the transaction ended
@@ -528,7 +529,7 @@ void Odbc::commit() {
             ++countedCommits_;
     }
     changeOpen_ = false;
-    changeWritten_ = false;
+    changeWritten_ = changeCounted_ = false;
 }
 
 // Raises the change count inside the transaction that commits, so that other
@@ -558,7 +559,7 @@ void Odbc::rollback() {
         return; // nothing can be open on a connection that never opened
     if (lost_) {
         // The server dropped the change with the connection.
-        changeOpen_ = changeWritten_ = lostChange_ = lostWrites_ = false;
+        changeOpen_ = changeWritten_ = changeCounted_ = lostChange_ = lostWrites_ = false;
         return;
     }
     // The change stays open when the rollback itself fails, as it does in
@@ -581,7 +582,7 @@ void Odbc::rollback() {
             // the rollback is what found the connection gone: nothing is left open
         }
     }
-    changeOpen_ = changeWritten_ = lostChange_ = lostWrites_ = false;
+    changeOpen_ = changeWritten_ = changeCounted_ = lostChange_ = lostWrites_ = false;
 }
 
 // ---------------------------------------------------------------- a lost database
@@ -633,7 +634,7 @@ void Odbc::noteLoss() {
         lostChange_ = true;
         lostWrites_ = lostWrites_ || changeWritten_;
     }
-    changeOpen_ = changeWritten_ = false;
+    changeOpen_ = changeWritten_ = changeCounted_ = false;
 }
 
 void Odbc::throwLost(std::vector<database_error> records) {
@@ -724,6 +725,10 @@ std::string readOnlyText(const std::string& path) {
            " is read-only, so no change can be saved. You can still look at the data.\n\n"
            "To make changes, the file and its folder must be writable for you: ask the "
            "administrator.";
+}
+
+bool isRowChange(const std::string& sql) {
+    return startsWithKeyword(sql, {"update", "delete"});
 }
 
 bool isDataChange(const std::string& sql) {

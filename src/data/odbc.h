@@ -121,10 +121,11 @@ public:
     // SQLite transaction when none is open, marks the change open.
     void beforeDataChange();
     // Called by Query after a data-changing statement: a success counts as
-    // written. A refused statement undoes only itself; on SQLite a refused
-    // statement of a change that has written nothing yet ends the change at
-    // once, so that no other workstation waits on its write lock.
-    void afterDataChange(bool succeeded);
+    // written; one that changed no row (an update or delete that matched
+    // nothing) raises no change count, so other workstations do not refresh. A refused statement
+    // undoes only itself; on SQLite a refused statement of a change that has written nothing yet
+    // ends the change at once, so that no other workstation waits on its write lock.
+    void afterDataChange(bool succeeded, bool changedRows = true);
     // Serialises changes of one key among workstations until the end of the
     // transaction: PostgreSQL takes a transaction-scoped advisory lock on
     // (kind, id), waiting at most lock_timeout (then a conflict, message 84);
@@ -203,6 +204,7 @@ private:
     bool autocommit_ = true;
     bool changeOpen_ = false;
     bool changeWritten_ = false;
+    bool changeCounted_ = false; // a statement of the change changed rows
     bool changeCountPresent_ = false;
     std::uint64_t countedCommits_ = 0;
     std::string connectionString_; // the string the connection was opened with
@@ -230,6 +232,8 @@ int conflictMessageId(const DBException& e);
 // True for statements that change data or schema (insert, update, delete,
 // replace, create, drop, alter), judged by the first keyword.
 bool isDataChange(const std::string& sql);
+// True for updates and deletes, whose row count says whether they changed anything.
+bool isRowChange(const std::string& sql);
 
 // The rollback level a psqlODBC connection string asks for with its
 // Protocol keyword ("7.4-1" -> 1): 0 leaves the transaction aborted after a

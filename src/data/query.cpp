@@ -431,6 +431,7 @@ void Query::prepareStatement(const std::string& sql, unsigned rowArraySize) {
     }
     closeSQL();
     changesData_ = isDataChange(sql);
+    rowChange_ = isRowChange(sql);
     check(SQLSetStmtAttr(
         statement_, SQL_ATTR_ROW_ARRAY_SIZE,
         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(1u, rowArraySize))), 0));
@@ -548,8 +549,17 @@ bool Query::doExecSQL() {
         owner_->afterDataChange(false);
         throw;
     }
-    owner_->afterDataChange(true);
+    owner_->afterDataChange(true, changedRows());
     return false;
+}
+
+// An update or delete whose row count is 0 changed nothing; any other
+// statement, and a count the driver cannot tell, counts as a change.
+bool Query::changedRows() const {
+    if (!rowChange_)
+        return true;
+    SQLLEN n = -1;
+    return !SQL_SUCCEEDED(SQLRowCount(statement_, &n)) || n != 0;
 }
 
 int Query::execSQL(const std::string& sql, unsigned rowArraySize) {

@@ -101,6 +101,7 @@ private:
     // Set by Odbc: the connection handle (none when unlinked or disconnected).
     void setConnection(Odbc* owner, SQLHDBC connection);
     void check(SQLRETURN rc);
+    bool changedRows() const;
     SQLRETURN fetch();
 
     struct Column {
@@ -133,6 +134,7 @@ private:
     SQLULEN rowIndex_ = 0;
     SQLULEN rowsFetched_ = 1;
     unsigned fetchCount_ = 0;
+    bool rowChange_ = false; // an update or delete: its row count tells whether it changed rows
     bool changesData_ = false;
     std::vector<std::byte> rows_;
 };

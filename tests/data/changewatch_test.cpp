@@ -1,7 +1,7 @@
 // Noticing other workstations' commits: a watch on one connection reports
 // what a second connection committed, once, and never its own commits, read
-// only work or what was rolled back; on PostgreSQL through the change count,
-// which an older database gets without any table altered.
+// only work, what was rolled back or an update that matched no row; on PostgreSQL through the
+// change count, which an older database gets without any table altered.
 
 #include "data/changewatch.h"
 #include "data/schema.h"
@@ -70,6 +70,20 @@ TEST_P(ChangeWatchTest, ReportsOthersCommitsOnceAndNeverItsOwn) {
              other.commit();
          },
          false},
+        {"other's update and delete that matched no row",
+         [](auto&, Odbc&, Odbc& other) {
+             execute(other, "update schedules set SCHEDULE_NAME=SCHEDULE_NAME where "
+                            "SCHEDULE_NAME='none'");
+             execute(other, "delete from schedules where SCHEDULE_NAME='none'");
+             other.commit();
+         },
+         false},
+        {"other's update of a row",
+         [](auto&, Odbc&, Odbc& other) {
+             execute(other, "update schedules set SCHEDULE_NAME='t' where SCHEDULE_NAME='s'");
+             other.commit();
+         },
+         true},
         {"own change still open",
          [](auto&, Odbc& own, Odbc&) {
              own.beginChange();
