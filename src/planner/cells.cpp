@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -29,30 +30,6 @@ TDateTime dateOf(const std::string& text) {
     return DateTime::tryParseDb(text, value) ? value : 0;
 }
 
-// Digits at p, or -1 when one is not a digit.
-int digitsAt(const char* p, int count) {
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return -1;
-        value = value * 10 + (p[i] - '0');
-    }
-    return value;
-}
-
-// "yyyy-mm-dd hh:mm:ss" as SQLite holds a date-time, read where it lies.
-bool storedDateTime(const char* p, TDateTime& value) {
-    const int y = digitsAt(p, 4), mo = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
-    const int h = digitsAt(p + 11, 2), mi = digitsAt(p + 14, 2), s = digitsAt(p + 17, 2);
-    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':' || y < 0 ||
-        mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
-        return false;
-    if (DateTime::encodeDate(y, mo, d) == 0 && !(y == 1899 && mo == 12 && d == 30))
-        return false;
-    value = DateTime::encodeDateTime(y, mo, d, h, mi, s);
-    return true;
-}
-
 // A date-time column of the current row. Every entry of the plan has three:
 // they are taken from the engine's timestamp or SQLite's text without a
 // text made of them; any other form goes the way of every column.
@@ -66,8 +43,10 @@ TDateTime dateAt(const Query& q, unsigned position) {
                                             ts.second);
         }
         TDateTime value = 0;
-        if (v.cType == SQL_C_CHAR && v.indicator == 19 &&
-            storedDateTime(static_cast<const char*>(v.data), value))
+        if (v.cType == SQL_C_CHAR && v.indicator > 0 && v.indicator <= 19 &&
+            DateTime::tryParseDb(std::string_view(static_cast<const char*>(v.data),
+                                                  static_cast<std::size_t>(v.indicator)),
+                                 value))
             return value;
     }
     return dateOf(q.asText(v));

@@ -325,7 +325,7 @@ std::string toDbDate(TDateTime value) {
     return formatDateTime("yyyy'-'mm'-'dd", value);
 }
 
-bool tryParseDb(const std::string& text, TDateTime& value) {
+bool tryParseDb(std::string_view text, TDateTime& value) {
     auto number = [&](std::size_t pos, std::size_t len, int& out) {
         if (pos + len > text.size())
             return false;

@@ -4,6 +4,7 @@
 // of the planner depends on this form, so it is kept everywhere.
 
 #include <string>
+#include <string_view>
 
 class QDate;
 class QDateTime;
@@ -57,6 +58,6 @@ std::string toDbDate(TDateTime value);
 
 // Parses "yyyy-mm-dd", "yyyy-mm-dd hh:mm" or "yyyy-mm-dd hh:mm:ss" (a 'T'
 // between date and time is accepted too); false for anything else.
-bool tryParseDb(const std::string& text, TDateTime& value);
+bool tryParseDb(std::string_view text, TDateTime& value);
 
 } // namespace DateTime
